@@ -1,0 +1,102 @@
+// Runs the demo: the start-up sequence, the frame with its run control, and the exit screen.
+#include "driver/demo.h"
+
+#include "fire/cooling.h"
+#include "fire/fields.h"
+#include "fire/image.h"
+#include "fire/palette.h"
+#include "math/noise.h"
+#include "math/tables.h"
+#include "mesh/mesh.h"
+#include "sparks/sparks.h"
+#include "sparks/trail.h"
+#include "vga/vga.h"
+
+int32_t vsyncEnabled;
+int32_t exitCountdown;
+int32_t warpPhase;
+
+bool startUp(const char* imageFileName) {
+    vsyncEnabled = 1;
+    exitCountdown = 0;
+    warpPhase = 0;
+    resetTrail();
+    resetSparks();
+
+    buildSineTable();
+    buildSqrtTable();
+    buildRowOffsets();
+    setVideoMode(0x13);
+    buildMesh();
+    blackoutPalette();
+    noiseReset();
+    scatterNoiseDots();
+    smoothNoise();
+    if (!loadImage(imageFileName, coolingMap, FIELD_WIDTH, FIELD_HEIGHT)) {
+        setVideoMode(3);
+        consoleWrite(IMAGE_MISSING_MESSAGE);
+        consoleWrite("\n");
+        consoleFlush();
+        return false;
+    }
+    blendNoise();
+    showCoolingMap();
+    loadFirePalette();
+    clearScreen();
+    return true;
+}
+
+bool runFrame() {
+    if (exitCountdown == 1) return false;
+    if (exitCountdown > 0) exitCountdown -= 1;
+    growTrail();
+    if (keyAvailable()) {
+        if (readKey() == SPACE_KEY)
+            vsyncEnabled = (vsyncEnabled + 1) & 1;
+        else
+            exitCountdown = RUN_OUT_FRAMES;
+    }
+    advanceOrbitPhases();
+    fireStep();
+    if (warpPhase == 0) {
+        meshRelax();
+        copyField();
+    } else {
+        meshWarp();
+    }
+    if (vsyncEnabled == 1) waitRetrace();
+    blitField(nextField);
+    warpPhase = (warpPhase + 1) & 1;
+    scrollCoolingMap();
+    if (exitCountdown != 0) return true;
+    drawOrbitTrail();
+    birthSpark();
+    updateSparks();
+    return true;
+}
+
+void showExitScreen() {
+    setVideoMode(3);
+    setPaletteEntry(7, 0, 0, 0);
+    for (int i = 0; i < 12; ++i) {
+        consoleWrite("\n");
+        consoleFlush();
+    }
+    consoleWrite(CREDIT_LINE);
+    for (int i = 0; i < 11; ++i) {
+        consoleWrite("\n");
+        consoleFlush();
+    }
+    for (int v = 0; v < 40; v += 2) {
+        waitRetrace();
+        setPaletteEntry(7, v, v, v);
+    }
+}
+
+int runDemo(const char* imageFileName) {
+    if (!startUp(imageFileName)) return 0;
+    while (runFrame()) {
+    }
+    showExitScreen();
+    return 0;
+}

@@ -1,0 +1,28 @@
+// The demo's start-up, its frame, its run control and its exit screen, as separate calls.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t RUN_OUT_FRAMES = 100;
+constexpr int32_t SPACE_KEY = 32;
+constexpr const char* IMAGE_FILE_NAME = "fire.dat";
+constexpr const char* IMAGE_MISSING_MESSAGE = "fire.dat not found";
+
+// 14 spaces, the name, a colon and a space, then the address: 64 characters, no line end.
+constexpr const char CREDIT_LINE[] = "              emberflow, fire in C++: https://emberflow.example/";
+static_assert(sizeof CREDIT_LINE - 1 == 64);
+
+extern int32_t vsyncEnabled;   // 1: wait for retrace before each blit
+extern int32_t exitCountdown;  // 0 while running; the frames left during the run-out
+extern int32_t warpPhase;      // 0: this frame relaxes the mesh and copies; 1: it warps
+
+// Builds every table and buffer and switches to mode 0x13. False when the image could not
+// be opened: the screen is back in text mode with the message shown, and the demo must end
+// (with status 0). The fields must hold zeros, as they do at program start.
+bool startUp(const char* imageFileName = IMAGE_FILE_NAME);
+// Runs one frame; false when the run-out has ended and no step of this frame ran.
+bool runFrame();
+// Text mode, the credit line, and its fade-in over 20 retraces.
+void showExitScreen();
+// The whole program: start-up, frames until the run-out ends, the exit screen. Its exit status.
+int runDemo(const char* imageFileName = IMAGE_FILE_NAME);

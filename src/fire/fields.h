@@ -1,0 +1,20 @@
+// The three byte fields of the fire, laid out back to back, and the fire step.
+#pragma once
+
+#include <cstdint>
+
+constexpr int FIELD_WIDTH = 160;
+constexpr int FIELD_HEIGHT = 200;
+constexpr int FIELD_SIZE = FIELD_WIDTH * FIELD_HEIGHT;
+
+// 96000 bytes: fireField, then nextField, then coolingMap, with nothing between them.
+// The cooling-map construction reads across the seams, so this order is part of the behaviour.
+extern uint8_t fieldBlock[3 * FIELD_SIZE];
+
+// Each field: 200 rows of 160 bytes, row 0 at the top; cell (x, y) at 160 y + x.
+inline constexpr uint8_t* fireField = fieldBlock;
+inline constexpr uint8_t* nextField = fieldBlock + FIELD_SIZE;
+inline constexpr uint8_t* coolingMap = fieldBlock + 2 * FIELD_SIZE;
+
+// nextField rows 0 to 197 from the four cells around the cell below in fireField, less the cooling.
+void fireStep();

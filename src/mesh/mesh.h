@@ -1,0 +1,33 @@
+// The flow mesh: 11 x 13 nodes joined by springs, relaxed and used to warp the fire.
+#pragma once
+
+#include <cstdint>
+
+#include "math/fixed.h"
+
+constexpr int MESH_COLUMNS = 11;
+constexpr int MESH_ROWS = 13;
+constexpr int MESH_CELL_SIZE = 16;
+constexpr Fixed SPRING_CONSTANT = Fixed::fromRaw(65);
+constexpr Fixed VELOCITY_DAMPING = Fixed::fromRaw(65522);
+
+// Position in field pixels (y grows downward) and velocity per relaxation step.
+struct MeshNode {
+    Fixed x, y, vx, vy;
+};
+
+// 143 nodes stored column by column: node (i, j), column i 0..10, row j 0..12, at 13 i + j.
+extern MeshNode mesh[MESH_COLUMNS * MESH_ROWS];
+// Spring rest lengths 16 sqrt(a^2 + b^2) for column difference a and row difference b, 0 to 2.
+extern const Fixed restLengths[3][3];
+
+inline MeshNode& meshNode(int i, int j) { return mesh[MESH_ROWS * i + j]; }
+
+// The perturbed start shape: border nodes at rest, interior within 8 pixels of rest, all still.
+void buildMesh();
+// One spring step: impulses from every interior centre to its eight neighbours, then move and damp.
+void meshRelax();
+// fireField rows 0 to 191 resampled from nextField through the mesh's 120 cells.
+void meshWarp();
+// The plain copy of nextField into fireField on the frames that do not warp.
+void copyField();

@@ -1,0 +1,43 @@
+// Advances the orbit phases and stamps the trail into the fire.
+#include "sparks/trail.h"
+
+#include "fire/fields.h"
+#include "math/tables.h"
+
+int32_t trailLength;
+Fixed orbitPhase, orbitSwing, pulsePhase, lobeAngle;
+
+void resetTrail() {
+    trailLength = 1;
+    orbitPhase = orbitSwing = pulsePhase = lobeAngle = Fixed::fromRaw(0);
+}
+
+void growTrail() {
+    if (trailLength < TRAIL_LIMIT) trailLength += TRAIL_GROWTH;
+}
+
+void advanceOrbitPhases() {
+    orbitPhase += ORBIT_PHASE_STEP;
+    orbitSwing = fixedSin(orbitPhase) * Fixed::fromInt(8);
+    pulsePhase += PULSE_PHASE_STEP;
+}
+
+Fixed orbitRadiusAt(Fixed lobe) {
+    return (fixedSin(lobe - orbitSwing) * fixedSin(pulsePhase) + Fixed::fromInt(2)) * Fixed::fromInt(20);
+}
+
+void drawOrbitTrail() {
+    Fixed dotAngle = orbitPhase;
+    lobeAngle = orbitPhase * Fixed::fromInt(5);
+    for (int32_t d = 0; d < trailLength; ++d) {
+        dotAngle += DOT_STEP;
+        lobeAngle += LOBE_STEP;
+        Fixed radius = orbitRadiusAt(lobeAngle);
+        int32_t column = (fixedSin(dotAngle) * radius + Fixed::fromInt(80)).toInt();
+        int32_t row = (fixedCos(dotAngle) * radius + Fixed::fromInt(135)).toInt();
+        // The ring always lies within columns 20 to 141 and rows 75 to 197, so no clipping.
+        uint8_t* o = fireField + row * FIELD_WIDTH + column;
+        o[0] = o[FIELD_WIDTH] = o[2 * FIELD_WIDTH] = 255;
+        o[1] = o[FIELD_WIDTH + 1] = o[2 * FIELD_WIDTH + 1] = 255;
+    }
+}

@@ -1,0 +1,29 @@
+// The orbit trail: a growing chain of bright dots on a turning, five-lobed ring.
+#pragma once
+
+#include <cstdint>
+
+#include "math/fixed.h"
+
+constexpr int32_t TRAIL_LIMIT = 700;
+constexpr int32_t TRAIL_GROWTH = 2;
+constexpr Fixed DOT_STEP = Fixed::fromRaw(588);
+constexpr Fixed LOBE_STEP = Fixed::fromRaw(2941);
+constexpr Fixed ORBIT_PHASE_STEP = Fixed::fromRaw(786);
+constexpr Fixed PULSE_PHASE_STEP = Fixed::fromRaw(655);
+
+extern int32_t trailLength;  // dots drawn this frame: 1 at start, then 3, 5, ... 701
+extern Fixed orbitPhase;     // the ring's base angle
+extern Fixed orbitSwing;     // 8 sin(orbitPhase): shifts the lobes
+extern Fixed pulsePhase;     // its sine sets the depth of the lobes
+extern Fixed lobeAngle;      // as the last dot of the latest trail left it
+
+// The trail state as at program start.
+void resetTrail();
+// At the head of every frame: the chain grows by 2 while it is below 700.
+void growTrail();
+void advanceOrbitPhases();
+// The ring's radius, 20.0 to 60.0, at a lobe angle.
+Fixed orbitRadiusAt(Fixed lobe);
+// Stamps trailLength blocks of 2 x 3 bytes of 255 into fireField.
+void drawOrbitTrail();

@@ -1,0 +1,23 @@
+# Runs the recorder for 400 frames and compares its trace with the recorded one.
+execute_process(
+  COMMAND ${RECORDER} --frames 400 --image ${IMAGE} --trace ${OUT}
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "emberflow-record exited with ${status}")
+endif()
+file(STRINGS ${GOLDEN} expected)
+file(STRINGS ${OUT} actual)
+list(LENGTH expected expectedCount)
+list(LENGTH actual actualCount)
+if(NOT expectedCount EQUAL actualCount)
+  message(FATAL_ERROR "trace has ${actualCount} lines, the golden one ${expectedCount}")
+endif()
+math(EXPR last "${expectedCount} - 1")
+foreach(i RANGE ${last})
+  list(GET expected ${i} e)
+  list(GET actual ${i} a)
+  if(NOT e STREQUAL a)
+    message(FATAL_ERROR "first difference in line ${i}:\n  golden: ${e}\n  actual: ${a}\n(after a deliberate change, refresh with tools/refresh-golden)")
+  endif()
+endforeach()
+message(STATUS "all ${expectedCount} frames match")
