@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct TestHost {
     int retraceWaits = 0;
@@ -10,6 +11,12 @@ struct TestHost {
     int paletteChanges = 0;
     int flushes = 0;
     std::string output;
+    // Every write to DAC entry 7: its colour, and how many retraces and output bytes came before it.
+    struct Entry7 {
+        int red, green, blue, retracesBefore;
+        size_t outputBefore;
+    };
+    std::vector<Entry7> entry7Writes;
 };
 
 extern TestHost testHost;
