@@ -1,6 +1,8 @@
-# Runs the recorder for 400 frames and compares its trace with the recorded one.
+# Runs the recorder with the given arguments and compares its trace with the recorded one.
+separate_arguments(args UNIX_COMMAND "${ARGS}")
 execute_process(
-  COMMAND ${RECORDER} --frames 400 --image ${IMAGE} --trace ${OUT}
+  COMMAND ${RECORDER} ${args} --image ${IMAGE} --trace ${OUT}
+  OUTPUT_QUIET
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "emberflow-record exited with ${status}")
@@ -20,4 +22,4 @@ foreach(i RANGE ${last})
     message(FATAL_ERROR "first difference in line ${i}:\n  golden: ${e}\n  actual: ${a}\n(after a deliberate change, refresh with tools/refresh-golden)")
   endif()
 endforeach()
-message(STATUS "all ${expectedCount} frames match")
+message(STATUS "all ${expectedCount} lines match")
