@@ -9,7 +9,7 @@ void hostWaitRetrace();
 void hostPollInput();
 // The frame buffer, the text page or the mode has changed and may be shown.
 void hostScreenChanged();
-// DAC entry index has been written.
+// DAC entry index (0 to 255) has been written; -1 after a mode set has reloaded them all.
 void hostPaletteChanged(int index);
 // Bytes the program writes to its standard output, and the flush that ends a line or a message.
 void hostWriteOutput(const char* data, size_t size);
