@@ -1,5 +1,9 @@
-// emberflow-record: the demo without a display, for frame hashes, raw frames and tests.
-#include <openssl/evp.h>
+// emberflow-record: the demo without a display, for frame hashes, raw frames, PNG frames, GIFs,
+// videos and tests.
+// The plain SHA-256 calls hash on the stack; the EVP interface allocates for every digest,
+// and the frame loop allocates nothing.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 #include <cerrno>
 #include <charconv>
@@ -10,6 +14,13 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "platform/common/rgb.h"
+#include "platform/common/text_screen.h"
+#include "platform/record/gif_movie.h"
+#include "platform/record/picture.h"
+#include "platform/record/png_frames.h"
+#include "platform/record/report.h"
+#include "platform/record/video.h"
 #include "vga/host.h"
 #include "vga/vga.h"
 
@@ -17,11 +28,24 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: emberflow-record [--frames N] [--key FRAME:CODE]... [--image PATH] [--raw FILE] [--trace FILE]\n"
+    "                        [--png DIR [--every K]] [--gif FILE] [--video FILE] [--scale N] [--from N]\n"
     "  --frames N         run at most N frames (default 700); fewer when a key ends the run\n"
     "  --key FRAME:CODE   type character CODE (0 to 255) before frame FRAME (from 1); repeatable\n"
     "  --image PATH       the cooling image to load instead of fire.dat\n"
     "  --raw FILE         append each frame's 64000 screen bytes to FILE\n"
-    "  --trace FILE       write a line per frame: number, sha256 of the screen, retrace waiting\n";
+    "  --trace FILE       write a line per frame: number, sha256 of the screen, retrace waiting\n"
+    "  --png DIR          write each frame as DIR/frame-NNNNNN.png (320 x 200, indexed, pixel aspect 1.2)\n"
+    "                     and the exit screen's fade as DIR/exit-01.png to exit-20.png (720 x 400)\n"
+    "  --every K          with --png, keep only frames K, 2K, 3K, ...\n"
+    "  --gif FILE         write an animated GIF, 50 frames a second, looping\n"
+    "  --video FILE       write an H.264 video (MP4; Matroska for .mkv, QuickTime for .mov) at the\n"
+    "                     demo's 125875/1796 frames a second; needs ffmpeg\n"
+    "  --scale N          the GIF and video are 320N x 240N, the 4:3 of the monitor (1 to 8, default 2;\n"
+    "                     at 1 the exit screen's 720 x 400 text loses columns)\n"
+    "  --from N           the PNG frames, GIF and video begin at frame N (default 1)\n"
+    "The run's end, the exit screen through its fade, is recorded too when a key ends the run.\n";
+
+constexpr int EXIT_FADE_STEPS = 20;
 
 struct Key {
     long frame;
@@ -32,7 +56,9 @@ struct Options {
     long frames = 700;
     std::vector<Key> keys;
     std::string image = IMAGE_FILE_NAME;
-    std::string raw, trace;
+    std::string raw, trace, png, gif, video;
+    long every = 1, scale = 2, from = 1;
+    bool everyGiven = false, scaleGiven = false, fromGiven = false;
 };
 
 bool parseNumber(std::string_view text, long low, long high, long& out) {
@@ -49,7 +75,8 @@ std::string parseOptions(int argc, char** argv, Options& options) {
         std::string_view option = argv[i];
         if (option == "--help" || option == "-h") return "help";
         bool known = option == "--frames" || option == "--key" || option == "--image" || option == "--raw" ||
-                     option == "--trace";
+                     option == "--trace" || option == "--png" || option == "--every" || option == "--gif" ||
+                     option == "--video" || option == "--scale" || option == "--from";
         if (!known) return "unknown option '" + std::string(option) + "'";
         if (i + 1 >= argc) return std::string(option) + " needs a value";
         std::string_view value = argv[++i];
@@ -63,43 +90,121 @@ std::string parseOptions(int argc, char** argv, Options& options) {
                 !parseNumber(value.substr(colon + 1), 0, 255, code))
                 return "--key takes FRAME:CODE, a frame from 1 and a code from 0 to 255, not '" + std::string(value) + "'";
             options.keys.push_back({frame, static_cast<uint8_t>(code)});
+        } else if (option == "--every") {
+            if (!parseNumber(value, 1, 1000000000, options.every))
+                return "--every takes a whole number from 1 to 1000000000, not '" + std::string(value) + "'";
+            options.everyGiven = true;
+        } else if (option == "--scale") {
+            if (!parseNumber(value, 1, 8, options.scale))
+                return "--scale takes a whole number from 1 to 8, not '" + std::string(value) + "'";
+            options.scaleGiven = true;
+        } else if (option == "--from") {
+            if (!parseNumber(value, 1, 1000000000, options.from))
+                return "--from takes a frame number from 1 to 1000000000, not '" + std::string(value) + "'";
+            options.fromGiven = true;
         } else if (value.empty()) {
             return std::string(option) + " needs a non-empty path";
         } else if (option == "--image") {
             options.image = value;
         } else if (option == "--raw") {
             options.raw = value;
-        } else {
+        } else if (option == "--trace") {
             options.trace = value;
+        } else if (option == "--png") {
+            options.png = value;
+        } else if (option == "--gif") {
+            options.gif = value;
+        } else {
+            options.video = value;
         }
     }
+    if (options.everyGiven && options.png.empty()) return "--every goes with --png";
+    if (options.scaleGiven && options.gif.empty() && options.video.empty()) return "--scale goes with --gif or --video";
+    if (options.fromGiven && options.png.empty() && options.gif.empty() && options.video.empty())
+        return "--from goes with --png, --gif or --video";
     return {};
 }
 
+// Where the recording goes; all of it is set up before the first frame.
+std::FILE* rawFile;
 std::FILE* traceFile;
+PngFrames pngFrames;
+GifMovie gifMovie;
+Video video;
+bool pngWanted, gifWanted, videoWanted;
+long firstPictureFrame = 1;
+bool recordingFailed;
+
+uint32_t palette[256];
+uint8_t textPixels[TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT];
+Picture lastPicture;
+bool havePicture;
+
 bool inExitScreen;
 int retracesInExit, fadeStepsLogged;
 
-std::string sha256Hex(const uint8_t* data, size_t size) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data, size, digest, &length, EVP_sha256(), nullptr);
+// The sha256 of data as 64 hex digits and a terminating zero.
+void sha256Hex(const uint8_t* data, size_t size, char out[65]) {
+    unsigned char bytes[SHA256_DIGEST_LENGTH];
+    SHA256_CTX context;
+    SHA256_Init(&context);
+    SHA256_Update(&context, data, size);
+    SHA256_Final(bytes, &context);
     static const char HEX[] = "0123456789abcdef";
-    std::string out(2 * length, '0');
-    for (unsigned int i = 0; i < length; ++i) {
-        out[2 * i] = HEX[digest[i] >> 4];
-        out[2 * i + 1] = HEX[digest[i] & 15];
+    for (int i = 0; i < SHA256_DIGEST_LENGTH; ++i) {
+        out[2 * i] = HEX[bytes[i] >> 4];
+        out[2 * i + 1] = HEX[bytes[i] & 15];
     }
-    return out;
+    out[64] = '\0';
 }
 
 std::FILE* openOutput(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) std::fprintf(stderr, "emberflow-record: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    std::FILE* file = std::fopen(path.c_str(), "wbe");
+    if (!file) reportProblem("cannot write %s: %s", path.c_str(), std::strerror(errno));
     return file;
 }
 
 bool writeFailed(std::FILE* file) { return file && std::ferror(file); }
+
+// A picture for the GIF and the video: each shows what the display showed at one retrace.
+bool recordPicture(const Picture& picture) {
+    lastPicture = picture;
+    havePicture = true;
+    if (gifWanted && !gifMovie.add(picture)) return false;
+    if (videoWanted && !video.add(picture)) return false;
+    return true;
+}
+
+bool recordFrame(long frame) {
+    if (rawFile) std::fwrite(screen, 1, SCREEN_SIZE, rawFile);
+    if (traceFile) {
+        char hash[65];
+        sha256Hex(screen, SCREEN_SIZE, hash);
+        std::fprintf(traceFile, "%ld %s %d\n", frame, hash, vsyncEnabled);
+    }
+    if (writeFailed(rawFile) || writeFailed(traceFile)) return false;
+    if ((!pngWanted && !gifWanted && !videoWanted) || frame < firstPictureFrame) return true;
+    dacToRgb(vgaDac, palette);
+    Picture picture{screen, SCREEN_WIDTH, SCREEN_HEIGHT, palette};
+    if (pngWanted && !pngFrames.writeFrame(frame, picture)) return false;
+    return recordPicture(picture);
+}
+
+// The exit screen after the entry-7 write of fade step `step`.
+bool recordExitStep(int step) {
+    if (traceFile) {
+        char hash[65];
+        sha256Hex(textPage, TEXT_PAGE_SIZE, hash);
+        std::fprintf(traceFile, "fade %d %s %d %d %d\n", step, hash, vgaDac[7][0], vgaDac[7][1], vgaDac[7][2]);
+    }
+    progressExitStep(step);
+    if (!pngWanted && !gifWanted && !videoWanted) return true;
+    drawTextScreen(textPage, textPixels);
+    dacToRgb(vgaDac, palette);
+    Picture picture{textPixels, TEXT_SCREEN_WIDTH, TEXT_SCREEN_HEIGHT, palette};
+    if (pngWanted && !pngFrames.writeExitStep(step, picture)) return false;
+    return recordPicture(picture);
+}
 
 }  // namespace
 
@@ -109,11 +214,11 @@ void hostWaitRetrace() {
 }
 void hostPollInput() {}
 void hostScreenChanged() {}
+// Each fade step of the exit screen is a retrace followed by the write of entry 7.
 void hostPaletteChanged(int index) {
-    if (!inExitScreen || index != 7 || !traceFile || retracesInExit <= fadeStepsLogged) return;
+    if (!inExitScreen || index != 7 || retracesInExit <= fadeStepsLogged) return;
     fadeStepsLogged = retracesInExit;
-    std::fprintf(traceFile, "fade %d %s %d %d %d\n", fadeStepsLogged, sha256Hex(textPage, TEXT_PAGE_SIZE).c_str(),
-                 vgaDac[7][0], vgaDac[7][1], vgaDac[7][2]);
+    if (!recordingFailed && !recordExitStep(fadeStepsLogged)) recordingFailed = true;
 }
 void hostWriteOutput(const char* data, size_t size) { std::fwrite(data, 1, size, stdout); }
 void hostFlushOutput() { std::fflush(stdout); }
@@ -130,13 +235,23 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::FILE* rawFile = nullptr;
+    // Every output is opened before the first frame, so a path that cannot be written costs no run.
     if (!options.raw.empty() && !(rawFile = openOutput(options.raw))) return 1;
     if (!options.trace.empty() && !(traceFile = openOutput(options.trace))) return 1;
+    firstPictureFrame = options.from;
+    pngWanted = !options.png.empty();
+    if (pngWanted && !pngFrames.open(options.png, options.every)) return 1;
+    gifWanted = !options.gif.empty();
+    if (gifWanted && !gifMovie.open(options.gif, static_cast<int>(options.scale))) return 1;
+    videoWanted = !options.video.empty();
+    if (videoWanted && !video.open(options.video, static_cast<int>(options.scale))) {
+        gifMovie.finish(nullptr, false);
+        return 1;
+    }
 
-    int status = 0;
+    progressStart(options.frames);
+    bool ended = false;
     if (startUp(options.image.c_str())) {
-        bool ended = false;
         for (long frame = 1; frame <= options.frames; ++frame) {
             for (const Key& key : options.keys)
                 if (key.frame == frame) keyboardPush(key.code);
@@ -144,21 +259,26 @@ int main(int argc, char** argv) {
                 ended = true;
                 break;
             }
-            if (rawFile) std::fwrite(screen, 1, SCREEN_SIZE, rawFile);
-            if (traceFile)
-                std::fprintf(traceFile, "%ld %s %d\n", frame, sha256Hex(screen, SCREEN_SIZE).c_str(), vsyncEnabled);
-            if (writeFailed(rawFile) || writeFailed(traceFile)) break;
+            if (!recordFrame(frame)) {
+                recordingFailed = true;
+                break;
+            }
+            progressFrame(frame);
         }
         if (ended) {
             inExitScreen = true;
             showExitScreen();
         }
     }
+    progressEnd();
+
+    int status = recordingFailed ? 1 : 0;
+    if (gifWanted && !gifMovie.finish(havePicture ? &lastPicture : nullptr, ended && !recordingFailed)) status = 1;
+    if (videoWanted && !video.finish()) status = 1;
     for (std::FILE* file : {rawFile, traceFile}) {
         if (!file) continue;
         if (std::ferror(file) || std::fclose(file) != 0) {
-            std::fprintf(stderr, "emberflow-record: writing %s failed\n",
-                         file == rawFile ? options.raw.c_str() : options.trace.c_str());
+            reportProblem("writing %s failed", file == rawFile ? options.raw.c_str() : options.trace.c_str());
             status = 1;
         }
     }

@@ -1,0 +1,570 @@
+// emberflow-record's PNG frames, GIF and video, decoded back by libpng, giflib and ffmpeg and
+// compared with the frames and exit screen they must show; its errors and its progress line.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <pty.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "driver/demo.h"
+#include "fire/palette.h"
+#include "platform/common/rgb.h"
+#include "platform/common/text_screen.h"
+#include "program.h"
+#include "vga/host.h"
+#include "vga/vga.h"
+
+// The emulated PC is linked for its default palette; nothing here runs the demo in process.
+void hostWaitRetrace() {}
+void hostPollInput() {}
+void hostScreenChanged() {}
+void hostPaletteChanged(int) {}
+void hostWriteOutput(const char*, size_t) {}
+void hostFlushOutput() {}
+
+namespace {
+
+using namespace testing_programs;
+namespace fs = std::filesystem;
+
+using Palette = std::array<uint32_t, 256>;
+
+Outcome record(const fs::path& folder, std::vector<std::string> args) {
+    args.insert(args.begin(), {EMBERFLOW_RECORDER, "--image", EMBERFLOW_TEST_IMAGE});
+    return runProgram(args, folder);
+}
+
+std::string path(const fs::path& p) { return p.string(); }
+
+// The colours the pictures must have: the fire palette, and the text mode's with entry 7 at grey.
+Palette firePalette() {
+    Palette p{};
+    for (int i = 0; i < 256; ++i)
+        p[static_cast<size_t>(i)] = uint32_t{dacTo8(redRamp[static_cast<size_t>(i)])} << 16 |
+                                    uint32_t{dacTo8(greenRamp[static_cast<size_t>(i)])} << 8 |
+                                    dacTo8(static_cast<uint8_t>(2 * blueRamp[static_cast<size_t>(i)]));
+    return p;
+}
+
+Palette textPalette(int grey) {
+    uint8_t dac[256][3];
+    defaultPalette(dac);
+    dac[7][0] = dac[7][1] = dac[7][2] = static_cast<uint8_t>(grey);
+    Palette p{};
+    dacToRgb(dac, p.data());
+    return p;
+}
+
+// The exit screen: an empty page but for the credit line on row 12, drawn with the font.
+const std::vector<uint8_t>& exitPixels() {
+    static std::vector<uint8_t> pixels = [] {
+        uint8_t page[TEXT_PAGE_SIZE];
+        for (int i = 0; i < TEXT_PAGE_SIZE; i += 2) {
+            page[i] = ' ';
+            page[i + 1] = 7;
+        }
+        for (int c = 0; c < 64; ++c) page[(12 * 80 + c) * 2] = static_cast<uint8_t>(CREDIT_LINE[c]);
+        std::vector<uint8_t> out(TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT);
+        drawTextScreen(page, out.data());
+        return out;
+    }();
+    return pixels;
+}
+
+// What a run showed, picture by picture: its frames from --raw, then the fade steps.
+struct Shown {
+    std::string raw;
+    int frames = 0, exitSteps = 0;
+    int pictures() const { return frames + exitSteps; }
+    // Picture k (from 0) on a width x height 4:3 canvas, as 0xRRGGBB: each canvas pixel shows the
+    // source pixel under its top-left corner.
+    std::vector<uint32_t> canvas(int k, int width, int height) const {
+        static const Palette fire = firePalette();
+        std::vector<uint32_t> out(static_cast<size_t>(width) * height);
+        bool text = k >= frames;
+        Palette palette = text ? textPalette(2 * (k - frames)) : fire;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t index = text ? exitPixels()[static_cast<size_t>(y * 400 / height) * 720 + x * 720 / width]
+                                     : static_cast<uint8_t>(raw[static_cast<size_t>(k) * 64000 +
+                                                                static_cast<size_t>(y * 200 / height) * 320 + x * 320 / width]);
+                out[static_cast<size_t>(y) * width + x] = palette[index];
+            }
+        return out;
+    }
+};
+
+// --- PNG ---
+
+struct IndexedPng {
+    png_uint_32 width = 0, height = 0, physX = 0, physY = 0;
+    int bitDepth = 0, colourType = 0, physUnit = -1;
+    Palette palette{};
+    int colours = 0;
+    std::vector<uint8_t> pixels;
+};
+
+IndexedPng readPng(const fs::path& file) {
+    IndexedPng out;
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) {
+        ADD_FAILURE() << "cannot open " << file;
+        return out;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        ADD_FAILURE() << "libpng could not read " << file;
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(in);
+        return out;
+    }
+    png_init_io(png, in);
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    out.width = png_get_image_width(png, info);
+    out.height = png_get_image_height(png, info);
+    out.bitDepth = png_get_bit_depth(png, info);
+    out.colourType = png_get_color_type(png, info);
+    png_get_pHYs(png, info, &out.physX, &out.physY, &out.physUnit);
+    png_colorp colours = nullptr;
+    png_get_PLTE(png, info, &colours, &out.colours);
+    for (int i = 0; i < out.colours; ++i)
+        out.palette[static_cast<size_t>(i)] = uint32_t{colours[i].red} << 16 | uint32_t{colours[i].green} << 8 | colours[i].blue;
+    png_bytepp rows = png_get_rows(png, info);
+    for (png_uint_32 y = 0; y < out.height; ++y) out.pixels.insert(out.pixels.end(), rows[y], rows[y] + out.width);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(in);
+    return out;
+}
+
+std::vector<std::string> listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(RecordPng, EachFrameIsTheScreenWithTheFirePaletteAndAspect) {
+    fs::path folder = scratch("png-frames");
+    Outcome run = record(folder, {"--frames", "12", "--raw", path(folder / "raw"), "--png", path(folder / "png")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::string raw = readFile(folder / "raw");
+    ASSERT_EQ(raw.size(), 12u * 64000);
+    std::vector<std::string> expectedNames;
+    for (int f = 1; f <= 12; ++f) expectedNames.push_back((f < 10 ? "frame-00000" : "frame-0000") + std::to_string(f) + ".png");
+    EXPECT_EQ(listing(folder / "png"), expectedNames);
+    const Palette fire = firePalette();
+    for (int f = 1; f <= 12; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        IndexedPng png = readPng(folder / "png" / expectedNames[static_cast<size_t>(f - 1)]);
+        EXPECT_EQ(png.width, 320u);
+        EXPECT_EQ(png.height, 200u);
+        EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+        EXPECT_EQ(png.bitDepth, 8);
+        EXPECT_EQ(png.physUnit, PNG_RESOLUTION_UNKNOWN);
+        EXPECT_EQ(png.physX, 6u);  // pixels 1.2 times as tall as wide: the 4:3 screen
+        EXPECT_EQ(png.physY, 5u);
+        ASSERT_EQ(png.colours, 256);
+        EXPECT_EQ(png.palette, fire);
+        EXPECT_TRUE(std::equal(png.pixels.begin(), png.pixels.end(), raw.begin() + (f - 1) * 64000,
+                               [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
+    }
+    // Known pixels: the margins are colour 0, and the fire has begun by frame 12.
+    IndexedPng last = readPng(folder / "png" / "frame-000012.png");
+    EXPECT_EQ(last.pixels[0], 0);
+    EXPECT_EQ(last.pixels[199 * 320 + 319], 0);
+    EXPECT_GT(*std::max_element(last.pixels.begin(), last.pixels.end()), 100);
+}
+
+TEST(RecordPng, EveryAndFromChooseTheFrames) {
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {{"--frames", "23", "--every", "5"}, {"frame-000005.png", "frame-000010.png", "frame-000015.png", "frame-000020.png"}},
+        {{"--frames", "12", "--from", "10"}, {"frame-000010.png", "frame-000011.png", "frame-000012.png"}},
+        {{"--frames", "30", "--from", "11", "--every", "10"}, {"frame-000020.png", "frame-000030.png"}},
+        {{"--frames", "3", "--every", "4"}, {}},
+    };
+    for (const Case& c : cases) {
+        fs::path folder = scratch("png-every");
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--png", path(folder / "png")});
+        Outcome run = record(folder, args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(listing(folder / "png"), c.names);
+    }
+}
+
+TEST(RecordPng, ExitScreenFadesInTwentySteps) {
+    fs::path folder = scratch("png-exit");
+    // The run-out starts at frame 1, so 100 frames run, none a multiple of 1000.
+    Outcome run = record(folder, {"--frames", "1000", "--key", "1:27", "--png", path(folder / "png"), "--every", "1000"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> names;
+    for (int s = 1; s <= 20; ++s) names.push_back((s < 10 ? "exit-0" : "exit-") + std::to_string(s) + ".png");
+    ASSERT_EQ(listing(folder / "png"), names);
+    for (int s = 1; s <= 20; ++s) {
+        SCOPED_TRACE("fade step " + std::to_string(s));
+        IndexedPng png = readPng(folder / "png" / names[static_cast<size_t>(s - 1)]);
+        EXPECT_EQ(png.width, 720u);
+        EXPECT_EQ(png.height, 400u);
+        EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+        EXPECT_EQ(png.physX, 27u);  // 720 x 400 shown at 4:3: pixels 1.35 times as tall as wide
+        EXPECT_EQ(png.physY, 20u);
+        EXPECT_EQ(png.palette, textPalette(2 * (s - 1)));
+        EXPECT_EQ(png.pixels, exitPixels());
+    }
+    // The credit line is drawn in entry 7, which ends at grey 38 (154 of 255); the rest is black.
+    IndexedPng last = readPng(folder / "png" / "exit-20.png");
+    size_t lit = std::count(last.pixels.begin() + 12 * 16 * 720, last.pixels.begin() + 13 * 16 * 720, 7);
+    EXPECT_GT(lit, 500u);
+    EXPECT_EQ(last.palette[7], 0x9A9A9Au);
+    EXPECT_EQ(last.pixels[0], 0);
+}
+
+// --- GIF ---
+
+// GIF frame n shows picture round(n x 125875 / 89800): 50 frames a second of a 125875/1796 Hz
+// display; the run's last picture ends the GIF even when the rounding passes it by.
+std::vector<int> gifPictures(int pictures) {
+    std::vector<int> shown;
+    for (int64_t n = 0;; ++n) {
+        int k = static_cast<int>((2 * n * 125875 + 89800) / 179600);
+        if (k >= pictures) break;
+        shown.push_back(k);
+    }
+    if (shown.back() != pictures - 1) shown.push_back(pictures - 1);
+    return shown;
+}
+
+struct DecodedGif {
+    int width = 0, height = 0, frames = 0;
+    bool loops = false;
+    std::vector<int> delays;
+    std::vector<std::vector<uint32_t>> canvases;  // what each frame leaves on the screen
+    std::vector<bool> localMap;
+};
+
+DecodedGif readGif(const fs::path& file) {
+    DecodedGif out;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
+    if (!gif) {
+        ADD_FAILURE() << "giflib cannot open " << file << ": " << GifErrorString(error);
+        return out;
+    }
+    if (DGifSlurp(gif) != GIF_OK) {
+        ADD_FAILURE() << "giflib cannot read " << file << ": " << GifErrorString(gif->Error);
+        DGifCloseFile(gif, &error);
+        return out;
+    }
+    out.width = gif->SWidth;
+    out.height = gif->SHeight;
+    out.frames = gif->ImageCount;
+    std::vector<uint32_t> canvas(static_cast<size_t>(out.width) * out.height, 0);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        for (int e = 0; e < image.ExtensionBlockCount; ++e) {
+            const ExtensionBlock& block = image.ExtensionBlocks[e];
+            if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
+                std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0)
+                out.loops = true;
+        }
+        GraphicsControlBlock control{};
+        DGifSavedExtensionToGCB(gif, i, &control);
+        out.delays.push_back(control.DelayTime);
+        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+        out.localMap.push_back(image.ImageDesc.ColorMap != nullptr);
+        const GifImageDesc& d = image.ImageDesc;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                int index = image.RasterBits[y * d.Width + x];
+                if (index == control.TransparentColor) continue;
+                const GifColorType& c = map->Colors[index];
+                canvas[static_cast<size_t>(d.Top + y) * out.width + d.Left + x] = uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue;
+            }
+        out.canvases.push_back(canvas);
+    }
+    DGifCloseFile(gif, &error);
+    return out;
+}
+
+void expectGifShows(const DecodedGif& gif, const Shown& run, const std::vector<int>& pictures) {
+    ASSERT_EQ(gif.frames, static_cast<int>(pictures.size()));
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        std::vector<uint32_t> expected = run.canvas(pictures[i], gif.width, gif.height);
+        auto wrong = std::mismatch(expected.begin(), expected.end(), gif.canvases[i].begin());
+        EXPECT_TRUE(wrong.first == expected.end())
+            << "GIF frame " << i << " (picture " << pictures[i] << "): first wrong pixel at "
+            << (wrong.first - expected.begin()) % gif.width << ", " << (wrong.first - expected.begin()) / gif.width;
+    }
+}
+
+TEST(RecordGif, ShowsTheNearestPictureFiftyTimesASecondThroughTheExitFade) {
+    fs::path folder = scratch("gif-exit");
+    // A key at frame 30: 129 frames, then the 20 fade steps; the GIF starts with frame 5.
+    Outcome run = record(folder, {"--frames", "1000", "--key", "30:27", "--raw", path(folder / "raw"), "--from", "5",
+                                  "--gif", path(folder / "run.gif")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    Shown shown{readFile(folder / "raw").substr(4 * 64000), 125, 20};
+    ASSERT_EQ(shown.raw.size(), 125u * 64000);
+    DecodedGif gif = readGif(folder / "run.gif");
+    EXPECT_EQ(gif.width, 640);  // the default scale, 2
+    EXPECT_EQ(gif.height, 480);
+    EXPECT_TRUE(gif.loops);
+    std::vector<int> pictures = gifPictures(shown.pictures());
+    expectGifShows(gif, shown, pictures);
+    ASSERT_EQ(gif.delays.size(), pictures.size());
+    for (size_t i = 0; i + 1 < gif.delays.size(); ++i) EXPECT_EQ(gif.delays[i], 2) << "frame " << i;
+    // The credit stays two seconds before the loop begins again.
+    EXPECT_EQ(gif.delays.back(), 200);
+    // The fire frames use the global colour map; the text screen's palette differs from it.
+    for (size_t i = 0; i < pictures.size(); ++i) EXPECT_EQ(gif.localMap[i], pictures[i] >= 125) << "frame " << i;
+}
+
+TEST(RecordGif, ScaleSetsTheSizeAndARunWithoutExitEndsPlainly) {
+    struct Case {
+        int scale, frames;
+    };
+    for (Case c : {Case{1, 40}, Case{3, 9}}) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale));
+        fs::path folder = scratch("gif-scale");
+        Outcome run = record(folder, {"--frames", std::to_string(c.frames), "--raw", path(folder / "raw"), "--gif",
+                                      path(folder / "run.gif"), "--scale", std::to_string(c.scale)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        Shown shown{readFile(folder / "raw"), c.frames, 0};
+        DecodedGif gif = readGif(folder / "run.gif");
+        EXPECT_EQ(gif.width, 320 * c.scale);
+        EXPECT_EQ(gif.height, 240 * c.scale);
+        expectGifShows(gif, shown, gifPictures(c.frames));
+        EXPECT_EQ(gif.delays.back(), 2);
+    }
+}
+
+// --- video ---
+
+std::string probe(const fs::path& file, const std::string& entries) {
+    std::string ffprobe = findProgram("ffprobe");
+    EXPECT_FALSE(ffprobe.empty()) << "ffprobe (Debian package ffmpeg) is needed to check videos";
+    Outcome run = runProgram({ffprobe, "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries", entries,
+                              "-of", "default=noprint_wrappers=1", path(file)},
+                             file.parent_path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+}
+
+// Frame `index` of the video as 8-bit RGB.
+std::vector<uint8_t> videoFrame(const fs::path& file, int index, int width, int height) {
+    fs::path out = file.parent_path() / "frame.rgb";
+    Outcome run = runProgram({findProgram("ffmpeg"), "-v", "error", "-y", "-i", path(file), "-vf",
+                              "select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                              "rgb24", path(out)},
+                             file.parent_path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string bytes = readFile(out);
+    EXPECT_EQ(bytes.size(), static_cast<size_t>(width) * height * 3);
+    return {bytes.begin(), bytes.end()};
+}
+
+// The mean difference per colour component between a decoded frame and the picture it must show.
+double meanError(const std::vector<uint8_t>& frame, const Shown& run, int k, int width, int height) {
+    std::vector<uint32_t> expected = run.canvas(k, width, height);
+    double sum = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        uint32_t c = expected[i];
+        const uint8_t* p = frame.data() + i * 3;
+        sum += std::abs(p[0] - static_cast<int>(c >> 16 & 255)) + std::abs(p[1] - static_cast<int>(c >> 8 & 255)) +
+               std::abs(p[2] - static_cast<int>(c & 255));
+    }
+    return sum / (3.0 * static_cast<double>(expected.size()));
+}
+
+TEST(RecordVideo, IsH264AtTheDemosRateWithEveryPicture) {
+    fs::path folder = scratch("video");
+    // A key at frame 250: 349 frames, the fire in full flame from about frame 100, then the fade.
+    Outcome run = record(folder, {"--frames", "1000", "--key", "250:27", "--raw", path(folder / "raw"), "--video",
+                                  path(folder / "run.mp4"), "--scale", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(probe(folder / "run.mp4", "stream=codec_name,profile,pix_fmt,width,height,r_frame_rate,nb_read_frames,color_space"),
+              "codec_name=h264\nprofile=High\nwidth=320\nheight=240\npix_fmt=yuv420p\ncolor_space=bt709\n"
+              "r_frame_rate=125875/1796\nnb_read_frames=369\n");
+    Shown shown{readFile(folder / "raw"), 349, 20};
+    // Lossy, but each decoded frame is close to its own picture and far from one 40 pictures on.
+    for (int k : {0, 150, 250, 348, 368}) {
+        SCOPED_TRACE("picture " + std::to_string(k));
+        std::vector<uint8_t> frame = videoFrame(folder / "run.mp4", k, 320, 240);
+        if (frame.size() != 320u * 240 * 3) continue;
+        double own = meanError(frame, shown, k, 320, 240);
+        EXPECT_LT(own, 4.0);
+        if (k == 150 || k == 250) {
+            EXPECT_GT(meanError(frame, shown, k + 40, 320, 240), 2 * own);
+        }
+        // The margin is black.
+        EXPECT_LE(frame[0] + frame[1] + frame[2], 6);
+    }
+}
+
+TEST(RecordVideo, ContainerFollowsTheNameAndNamesAreNotOptions) {
+    struct Case {
+        const char* name;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"run.mkv", "format_name=matroska,webm\n"},
+        {"run.MOV", "format_name=mov,mp4,m4a,3gp,3g2,mj2\n"},
+        // Spaces, shell characters and a leading dash reach ffmpeg as one file name.
+        {"-y run; $(echo x) -f null |.mp4", "format_name=mov,mp4,m4a,3gp,3g2,mj2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder = scratch("video-names");
+        Outcome run = record(folder, {"--frames", "5", "--video", path(folder / c.name), "--scale", "1"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(listing(folder), std::vector<std::string>{c.name});
+        EXPECT_EQ(probe(folder / c.name, "format=format_name"), c.format);
+        EXPECT_EQ(probe(folder / c.name, "stream=nb_read_frames"), "nb_read_frames=5\n");
+    }
+}
+
+TEST(RecordVideo, WithoutFfmpegSaysSoBeforeAnyFrame) {
+    fs::path folder = scratch("video-no-ffmpeg");
+    fs::create_directory(folder / "empty");
+    std::vector<std::string> args = {EMBERFLOW_RECORDER, "--image", EMBERFLOW_TEST_IMAGE, "--trace",
+                                     path(folder / "trace.txt"), "--video", path(folder / "run.mp4")};
+    Outcome run = runProgram(args, folder, {"PATH=" + path(folder / "empty")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "emberflow-record: --video needs ffmpeg, which is not installed (Debian package ffmpeg)\n");
+    EXPECT_EQ(readFile(folder / "trace.txt"), "");
+    EXPECT_FALSE(fs::exists(folder / "run.mp4"));
+}
+
+// --- errors, the missing image, the command line, the progress line ---
+
+TEST(RecordErrors, UnwritableOutputsEndTheRunBeforeTheFirstFrame) {
+    struct Case {
+        const char* option;
+        const char* target;  // in the test's folder
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"--png", "missing/frames", "cannot make the folder %: No such file or directory"},
+        {"--png", "plain-file", "cannot write PNG frames into %: it is not a folder"},
+        {"--gif", "missing/run.gif", "cannot write %: No such file or directory"},
+        {"--gif", "", "cannot write %: Is a directory"},
+        {"--video", "missing/run.mp4", "cannot write %: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.target);
+        fs::path folder = scratch("errors-early");
+        writeFile(folder / "plain-file", "x");
+        std::string target = path(folder / c.target);
+        Outcome run = record(folder, {"--trace", path(folder / "trace.txt"), c.option, target});
+        std::string reason = c.reason;
+        reason.replace(reason.find('%'), 1, target);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "emberflow-record: " + reason + "\n");
+        EXPECT_EQ(readFile(folder / "trace.txt"), "") << "a frame ran";
+    }
+}
+
+TEST(RecordErrors, AWriteThatFailsMidRunStopsItWithOneMessage) {
+    fs::path folder = scratch("errors-late");
+    Outcome gif = record(folder, {"--frames", "700", "--trace", path(folder / "trace.txt"), "--gif", "/dev/full"});
+    EXPECT_EQ(gif.status, 1);
+    EXPECT_EQ(gif.err, "emberflow-record: cannot write /dev/full: Write failed (disk full?)\n");
+    // The GIF's first frames are nearly black and fit in the C library's buffer; the run stops at
+    // the first write that fails.
+    EXPECT_LT(lineCount(readFile(folder / "trace.txt")), 50) << "the run went on";
+
+    Outcome video = record(folder, {"--frames", "20", "--video", "/dev/full", "--scale", "1"});
+    EXPECT_EQ(video.status, 1);
+    EXPECT_EQ(video.err.rfind("emberflow-record: ffmpeg ", 0), 0u) << video.err;
+    EXPECT_NE(video.err.find("/dev/full"), std::string::npos) << video.err;
+    EXPECT_EQ(lineCount(video.err), 1) << video.err;
+}
+
+TEST(RecordErrors, MissingImageLeavesNoEmptyGifOrVideo) {
+    fs::path folder = scratch("no-image");
+    Outcome run = runProgram({EMBERFLOW_RECORDER, "--gif", "run.gif", "--video", "run.mp4", "--png", "png"}, folder);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "fire.dat not found\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(listing(folder), std::vector<std::string>{"png"});
+    EXPECT_TRUE(fs::is_empty(folder / "png"));
+}
+
+TEST(RecordErrors, BadOptionsShowTheUsageWithStatusTwo) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--every", "5"}, "--every goes with --png"},
+        {{"--png", "p", "--every", "0"}, "--every takes a whole number from 1 to 1000000000, not '0'"},
+        {{"--scale", "2"}, "--scale goes with --gif or --video"},
+        {{"--gif", "g.gif", "--scale", "9"}, "--scale takes a whole number from 1 to 8, not '9'"},
+        {{"--from", "3"}, "--from goes with --png, --gif or --video"},
+        {{"--gif", "g.gif", "--from", "0"}, "--from takes a frame number from 1 to 1000000000, not '0'"},
+        {{"--video"}, "--video needs a value"},
+        {{"--gif", ""}, "--gif needs a non-empty path"},
+    };
+    fs::path folder = scratch("usage");
+    for (const auto& [args, problem] : cases) {
+        SCOPED_TRACE(problem);
+        Outcome run = record(folder, args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("emberflow-record: " + problem + "\nusage: emberflow-record", 0), 0u) << run.err;
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+}
+
+// Runs the recorder with standard output on a pseudo-terminal and standard error there too or
+// in a file; returns what reached the terminal and the file.
+std::pair<std::string, std::string> runOnTerminal(const std::vector<std::string>& args, bool stderrOnTerminal,
+                                                  const fs::path& folder) {
+    std::string errPath = path(folder / "stderr.txt");
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int terminal = -1;
+    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (!stderrOnTerminal) {
+            int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 2);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string seen;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(terminal, buffer, sizeof buffer)) > 0) seen.append(buffer, static_cast<size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    return {seen, stderrOnTerminal ? std::string() : readFile(errPath)};
+}
+
+// The line is drawn once a run has taken a second; 20000 frames take several.
+TEST(RecordProgress, ALongRunShowsItsProgressOnlyOnATerminal) {
+    fs::path folder = scratch("progress");
+    std::vector<std::string> args = {EMBERFLOW_RECORDER, "--image", EMBERFLOW_TEST_IMAGE, "--frames", "20000", "--trace", "/dev/null"};
+    auto [terminal, file] = runOnTerminal(args, true, folder);
+    EXPECT_NE(terminal.find("\r\033[Kemberflow-record: frame "), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find(" of 20000"), std::string::npos) << terminal;
+    // The line is erased at the end, leaving the terminal as it was.
+    ASSERT_GE(terminal.size(), 4u);
+    EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\033[K");
+
+    auto [quiet, errors] = runOnTerminal(args, false, folder);
+    EXPECT_EQ(quiet, "");
+    EXPECT_EQ(errors, "");
+}
+
+}  // namespace
