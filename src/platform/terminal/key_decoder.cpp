@@ -1,0 +1,113 @@
+// Decoding the escape sequences of a terminal's special keys into PC keyboard codes.
+#include "platform/terminal/key_decoder.h"
+
+namespace {
+
+// The scan code for the final byte of ESC [ ... final or ESC O ... final; 0 for none.
+uint8_t letterKey(uint8_t final) {
+    switch (final) {
+    case 'A': return scan::UP;
+    case 'B': return scan::DOWN;
+    case 'C': return scan::RIGHT;
+    case 'D': return scan::LEFT;
+    case 'H': return scan::HOME;
+    case 'F': return scan::END;
+    case 'P': return scan::F1;
+    case 'Q': return scan::F1 + 1;
+    case 'R': return scan::F1 + 2;
+    case 'S': return scan::F1 + 3;
+    default: return 0;
+    }
+}
+
+// The scan code for ESC [ n ~ (VT220 and rxvt numbering); 0 for none.
+uint8_t tildeKey(int n) {
+    switch (n) {
+    case 1: case 7: return scan::HOME;
+    case 2: return scan::INSERT;
+    case 3: return scan::DELETE;
+    case 4: case 8: return scan::END;
+    case 5: return scan::PAGE_UP;
+    case 6: return scan::PAGE_DOWN;
+    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(scan::F1 + n - 11);
+    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(scan::F1 + 5 + n - 17);
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void KeyDecoder::feed(const uint8_t* bytes, size_t size, int64_t nowNs, Sink sink, void* context) {
+    expire(nowNs, sink, context);
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t b = bytes[i];
+        if (length_ == 0) {
+            if (b == ESCAPE_KEY) {
+                sequence_[length_++] = b;
+                startNs_ = nowNs;
+            } else {
+                sink(b, context);
+            }
+        } else if (length_ == 1) {
+            if (b == '[' || b == 'O') {
+                sequence_[length_++] = b;
+            } else {
+                // Esc then another key: what Alt and a key send, or two keys typed quickly.
+                sink(ESCAPE_KEY, context);
+                length_ = 0;
+                --i;
+            }
+        } else if (sequence_[1] == '[' && length_ == 2 && b == '[') {
+            sequence_[length_++] = b;  // the Linux console's F1 to F5: ESC [ [ A to E
+        } else if (b >= 0x20 && b <= 0x3F && !(length_ == 3 && sequence_[2] == '[')) {
+            if (length_ < MAX_SEQUENCE)
+                sequence_[length_++] = b;
+            else
+                overlong_ = true;
+        } else if (b >= 0x40 && b <= 0x7E) {
+            if (length_ < MAX_SEQUENCE)
+                sequence_[length_++] = b;
+            else
+                sequence_[MAX_SEQUENCE - 1] = b;
+            finish(sink, context);
+        } else {
+            // Not part of any sequence: the one cut short is dropped, and this byte starts afresh.
+            length_ = 0;
+            overlong_ = false;
+            --i;
+        }
+    }
+}
+
+void KeyDecoder::expire(int64_t nowNs, Sink sink, void* context) {
+    if (length_ > 0 && nowNs - startNs_ >= ESCAPE_TIMEOUT_NS) giveUp(sink, context);
+}
+
+void KeyDecoder::finish(Sink sink, void* context) {
+    const uint8_t final = sequence_[length_ - 1];
+    uint8_t code = 0;
+    if (overlong_) {
+        code = 0;
+    } else if (length_ == 4 && sequence_[2] == '[') {
+        if (final >= 'A' && final <= 'E') code = static_cast<uint8_t>(scan::F1 + final - 'A');
+    } else if (final == '~' && sequence_[1] == '[') {
+        int n = 0;
+        for (int i = 2; i < length_ - 1 && sequence_[i] >= '0' && sequence_[i] <= '9' && n < 1000; ++i)
+            n = n * 10 + (sequence_[i] - '0');
+        code = tildeKey(n);
+    } else {
+        code = letterKey(final);
+    }
+    if (code != 0) {
+        sink(0, context);
+        sink(code, context);
+    }
+    length_ = 0;
+    overlong_ = false;
+}
+
+void KeyDecoder::giveUp(Sink sink, void* context) {
+    for (int i = 0; i < length_; ++i) sink(sequence_[i], context);
+    length_ = 0;
+    overlong_ = false;
+}

@@ -1,0 +1,188 @@
+// Raw mode, signal handling and writing on a POSIX terminal.
+#include "platform/terminal/tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tty {
+namespace {
+
+constexpr char RESTORE_FROM_ALTERNATE[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr char RESTORE_FROM_MAIN[] = "\x1b[0m\x1b[?25h";
+constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+termios savedSettings;
+int inputFd = -1;
+bool active;
+volatile sig_atomic_t alternateScreen;
+volatile sig_atomic_t pendingQuit;
+volatile sig_atomic_t pendingResize;
+bool terminalLost;
+// A stack of its own for the crash handler, so that a stack overflow can still be reported.
+alignas(16) char crashStack[64 * 1024];
+
+// Async-signal-safe: only write() and tcsetattr().
+void restoreNow() {
+    const char* text = alternateScreen ? RESTORE_FROM_ALTERNATE : RESTORE_FROM_MAIN;
+    size_t left = alternateScreen ? sizeof RESTORE_FROM_ALTERNATE - 1 : sizeof RESTORE_FROM_MAIN - 1;
+    int attempts = 0;
+    while (left > 0 && attempts++ < 100) {
+        ssize_t n = ::write(STDOUT_FILENO, text, left);
+        if (n > 0) {
+            text += n;
+            left -= static_cast<size_t>(n);
+        } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+            break;
+        }
+    }
+    tcsetattr(STDOUT_FILENO, TCSANOW, &savedSettings);
+    alternateScreen = 0;
+}
+
+void onQuitSignal(int signal) {
+    int savedErrno = errno;
+    if (pendingQuit != 0) {
+        // A second request while the first is still being served: end right here.
+        restoreNow();
+        ::signal(signal, SIG_DFL);
+        raise(signal);
+    }
+    pendingQuit = signal;
+    errno = savedErrno;
+}
+
+void onResize(int) { pendingResize = 1; }
+
+void onCrash(int signal) {
+    restoreNow();
+    // The handler was reset to the default action on entry; the raised signal ends the program
+    // as soon as this returns (a fault instead repeats and ends it the same way).
+    raise(signal);
+}
+
+void install(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+bool begin() {
+    if (!isatty(STDOUT_FILENO) || tcgetattr(STDOUT_FILENO, &savedSettings) != 0) return false;
+    inputFd = isatty(STDIN_FILENO) ? STDIN_FILENO : open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+
+    stack_t stack{};
+    stack.ss_sp = crashStack;
+    stack.ss_size = sizeof crashStack;
+    sigaltstack(&stack, nullptr);
+    // No SA_RESTART: a sleep or a write that a quit signal interrupts returns at once.
+    for (int signal : QUIT_SIGNALS) install(signal, onQuitSignal, 0);
+    install(SIGWINCH, onResize, SA_RESTART);
+    for (int signal : CRASH_SIGNALS) install(signal, onCrash, SA_RESETHAND | SA_ONSTACK);
+
+    termios raw = savedSettings;
+    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~OPOST;
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    // Reads return what is waiting, or nothing, at once: input that never blocks, without
+    // setting O_NONBLOCK on a file description that the shell shares.
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDOUT_FILENO, TCSANOW, &raw);
+    active = true;
+    return true;
+}
+
+void end() {
+    if (!active) return;
+    active = false;
+    const char* text = alternateScreen ? RESTORE_FROM_ALTERNATE : RESTORE_FROM_MAIN;
+    writeAll(text, alternateScreen ? sizeof RESTORE_FROM_ALTERNATE - 1 : sizeof RESTORE_FROM_MAIN - 1);
+    alternateScreen = 0;
+    // Keys typed but never read belong to the demo, not to the shell that comes back.
+    tcsetattr(STDOUT_FILENO, TCSAFLUSH, &savedSettings);
+}
+
+void setAlternateScreen(bool on) { alternateScreen = on ? 1 : 0; }
+
+bool writeAll(const char* data, size_t size) {
+    while (size > 0 && !terminalLost) {
+        ssize_t n = ::write(STDOUT_FILENO, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd wait{STDOUT_FILENO, POLLOUT, 0};
+            // A terminal that takes nothing for seconds while the program is asked to end is given up.
+            if (poll(&wait, 1, 1000) == 0 && pendingQuit != 0) terminalLost = true;
+        } else {
+            terminalLost = true;
+        }
+    }
+    return !terminalLost;
+}
+
+bool lost() { return terminalLost; }
+
+bool size(int& columns, int& rows) {
+    winsize w{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0) return false;
+    columns = w.ws_col;
+    rows = w.ws_row;
+    return true;
+}
+
+size_t readInput(uint8_t* buffer, size_t capacity) {
+    if (inputFd < 0) return 0;
+    ssize_t n = ::read(inputFd, buffer, capacity);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+int quitSignal() { return pendingQuit; }
+
+bool takeResize() {
+    if (!pendingResize) return false;
+    pendingResize = 0;
+    return true;
+}
+
+void quitBySignal(int signal) {
+    end();
+    ::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}
+
+int64_t monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+void sleepUntil(int64_t timeNs) {
+    timespec until{};
+    until.tv_sec = timeNs / 1'000'000'000;
+    until.tv_nsec = timeNs % 1'000'000'000;
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+}
+
+}  // namespace tty

@@ -1,0 +1,85 @@
+// pty-run: runs a program in a pseudo-terminal and says how much it sent, to measure traffic.
+//   pty-run [--size COLSxROWS] [--seconds S] [--skip S] [--key SECONDS:TEXT]... [--env NAME=VALUE]...
+//           [--out FILE] -- PROGRAM [ARGS]
+// It types each key at its time, lets the program run --seconds (then ends it with SIGTERM), and
+// prints the bytes and synchronized frames (ESC [ ? 2026 h) sent after the first --skip seconds.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pty_session.h"
+
+namespace {
+
+int usage() {
+    std::fputs("usage: pty-run [--size COLSxROWS] [--seconds S] [--skip S] [--key SECONDS:TEXT]... "
+               "[--env NAME=VALUE]... [--out FILE] -- PROGRAM [ARGS]\n",
+               stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int columns = 160, rows = 50;
+    double seconds = 10, skip = 0;
+    std::vector<PtyKey> keys;
+    std::vector<std::string> environment;
+    const char* outPath = nullptr;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string_view option = argv[i];
+        if (option == "--") {
+            ++i;
+            break;
+        }
+        if (i + 1 >= argc) return usage();
+        const char* value = argv[++i];
+        if (option == "--size") {
+            if (std::sscanf(value, "%dx%d", &columns, &rows) != 2 || columns < 1 || rows < 1 || columns > 1000 ||
+                rows > 1000)
+                return usage();
+        } else if (option == "--seconds") {
+            seconds = std::atof(value);
+        } else if (option == "--skip") {
+            skip = std::atof(value);
+        } else if (option == "--key") {
+            const char* colon = std::strchr(value, ':');
+            if (!colon) return usage();
+            keys.push_back({std::atof(value), std::string(colon + 1)});
+        } else if (option == "--env") {
+            environment.emplace_back(value);
+        } else if (option == "--out") {
+            outPath = value;
+        } else {
+            return usage();
+        }
+    }
+    if (i >= argc || skip >= seconds) return usage();
+
+    PtySession s = runInPty(std::vector<std::string>(argv + i, argv + argc), columns, rows, "", environment, keys,
+                            seconds, skip);
+    if (outPath) {
+        std::FILE* out = std::fopen(outPath, "wb");
+        if (!out || std::fwrite(s.output.data(), 1, s.output.size(), out) != s.output.size() || std::fclose(out) != 0) {
+            std::perror(outPath);
+            return 1;
+        }
+    }
+    const std::string_view counted = std::string_view(s.output).substr(s.countedStart, s.countedBytes);
+    size_t frames = 0;
+    for (size_t at = counted.find("\x1b[?2026h"); at != std::string_view::npos; at = counted.find("\x1b[?2026h", at + 1))
+        ++frames;
+    const double span = s.countedSeconds > 0 ? s.countedSeconds : 1;
+    std::printf("%dx%d: %zu bytes in %.2f s: %.0f bytes/s, %zu frames, %.2f frames/s, %.0f bytes/frame\n", columns, rows,
+                s.countedBytes, span, static_cast<double>(s.countedBytes) / span, frames,
+                static_cast<double>(frames) / span, frames ? static_cast<double>(s.countedBytes) / frames : 0.0);
+    if (s.exited)
+        std::printf("exit status %d\n", s.exitStatus);
+    else
+        std::printf("ended by signal %d\n", s.exitSignal);
+    return 0;
+}

@@ -1,0 +1,68 @@
+// A small model of a terminal for the tests: it applies what emberflow-term sends and keeps the cells.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A colour as the terminal holds it: the default, a 256-colour palette index or 24-bit RGB.
+struct VtColour {
+    enum Kind : uint8_t { DEFAULT, INDEX, RGB } kind = DEFAULT;
+    uint32_t value = 0;
+    bool operator==(const VtColour&) const = default;
+};
+
+struct VtCell {
+    uint32_t character = ' ';
+    VtColour foreground, background;
+};
+
+// Knows the sequences that emberflow-term uses and notes any other as an error: cursor moves
+// (CUU, CUD, CUF, CUB, CUP), erase in display, SGR 0, 39, 49, 38/48;5 and 38/48;2, the DEC
+// private modes 25, 1049 and 2026, and the controls CR, LF, BS. Output processing is off, as in
+// raw mode: LF goes down without a return. Writing the last column waits to wrap, as xterm does.
+class VtModel {
+public:
+    VtModel(int columns, int rows);
+    void feed(std::string_view bytes);
+
+    const VtCell& cell(int column, int row) const;
+    // The colour that the top and the bottom half of a cell show, as 0xRRGGBB (palette indices
+    // turned into the palette's colours); the default colours count as black.
+    uint32_t topColour(int column, int row) const;
+    uint32_t bottomColour(int column, int row) const;
+    std::u32string rowText(int row) const;
+
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    int cursorColumn() const { return cursorColumn_; }
+    int cursorRow() const { return cursorRow_; }
+    bool alternateScreen() const { return alternate_; }
+    bool cursorVisible() const { return cursorVisible_; }
+    bool synchronized() const { return synchronized_; }
+    int synchronizedFrames() const { return frames_; }
+    const VtColour& penForeground() const { return foreground_; }
+    // Sequences the model does not know, and other misuse; empty when all went well.
+    const std::vector<std::string>& errors() const { return errors_; }
+
+private:
+    void put(uint32_t character);
+    void csi(std::string_view parameters, char final);
+    void sgr(const std::vector<int>& values);
+    void clear();
+    void lineFeed();
+    std::vector<VtCell>& cells() { return alternate_ ? alternateCells_ : main_; }
+    const std::vector<VtCell>& cells() const { return alternate_ ? alternateCells_ : main_; }
+
+    int columns_, rows_;
+    std::vector<VtCell> main_, alternateCells_;
+    int cursorColumn_ = 0, cursorRow_ = 0;
+    int savedColumn_ = 0, savedRow_ = 0;
+    bool pendingWrap_ = false;
+    VtColour foreground_, background_;
+    bool alternate_ = false, cursorVisible_ = true, synchronized_ = false;
+    int frames_ = 0;
+    std::vector<std::string> errors_;
+    std::string pending_;  // an incomplete sequence or UTF-8 character from the last feed
+};
