@@ -136,7 +136,7 @@ case $scenario in
     run_program "COLORTERM=truecolor"
     wait_for "the picture" 15 picture_shown "$TRUE_FLAME"
     t send-keys -t test C-c
-    expect_restored 130
+    expect_restored 0
     ;;
   small)
     # Too small a terminal shows a note and the demo goes on; made larger, it shows the picture.

@@ -124,10 +124,11 @@ void hostPollInput() {
     bool any = false;
     while ((count = tty::readInput(bytes, sizeof bytes)) > 0) {
         any = true;
-        // Ctrl+C ends the program as the interrupt signal would, whatever came before it.
+        // Ctrl+C ends the program at once, as closing the window does: terminal restored, status 0.
         if (std::memchr(bytes, CTRL_C, count)) {
             textOut.flush();
-            tty::quitBySignal(SIGINT);
+            tty::end();
+            std::_Exit(0);
         }
         keyDecoder.feed(bytes, count, tty::monotonicNs(), pushKey, nullptr);
         if (count < sizeof bytes) break;
