@@ -91,17 +91,22 @@ TEST(Program, EndedEarlyGivesTheTerminalBack) {
     struct Case {
         const char* what;
         std::vector<PtyKey> keys;
-        int signal;
+        int signal;  // 0: a normal exit with status 0
     };
     const Case cases[] = {
-        {"Ctrl+C", {{1.0, "\x03"}}, SIGINT},
+        {"Ctrl+C", {{1.0, "\x03"}}, 0},
         {"SIGTERM", {}, SIGTERM},  // sent when the time is up
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PtySession s = runInPty({PROGRAM}, 80, 24, RUN_DIRECTORY, {"COLORTERM=truecolor"}, c.keys, 2.0);
-        EXPECT_FALSE(s.exited);
-        EXPECT_EQ(s.exitSignal, c.signal);
+        if (c.signal == 0) {
+            EXPECT_TRUE(s.exited);
+            EXPECT_EQ(s.exitStatus, 0);
+        } else {
+            EXPECT_FALSE(s.exited);
+            EXPECT_EQ(s.exitSignal, c.signal);
+        }
         VtModel vt(80, 24);
         vt.feed(s.output);
         EXPECT_GT(vt.synchronizedFrames(), 10);

@@ -1,0 +1,110 @@
+// The PC keyboard as DOS reads it: character codes, and the scan codes of the extended keys.
+#include "platform/sdl/keys.h"
+
+#include "platform/common/cp437.h"
+
+namespace {
+
+// A key without a character code: the scan code it delivers after the 0, plain and with Shift,
+// Ctrl or Alt held (0: the BIOS gives that combination no code of its own, it acts as plain).
+struct ExtendedKey {
+    SDL_Scancode scancode;
+    uint8_t plain, shift, ctrl, alt;
+};
+
+constexpr ExtendedKey EXTENDED_KEYS[] = {
+    {SDL_SCANCODE_F1, 0x3B, 0x54, 0x5E, 0x68},  {SDL_SCANCODE_F2, 0x3C, 0x55, 0x5F, 0x69},
+    {SDL_SCANCODE_F3, 0x3D, 0x56, 0x60, 0x6A},  {SDL_SCANCODE_F4, 0x3E, 0x57, 0x61, 0x6B},
+    {SDL_SCANCODE_F5, 0x3F, 0x58, 0x62, 0x6C},  {SDL_SCANCODE_F6, 0x40, 0x59, 0x63, 0x6D},
+    {SDL_SCANCODE_F7, 0x41, 0x5A, 0x64, 0x6E},  {SDL_SCANCODE_F8, 0x42, 0x5B, 0x65, 0x6F},
+    {SDL_SCANCODE_F9, 0x43, 0x5C, 0x66, 0x70},  {SDL_SCANCODE_F10, 0x44, 0x5D, 0x67, 0x71},
+    {SDL_SCANCODE_HOME, 0x47, 0, 0x77, 0},      {SDL_SCANCODE_UP, 0x48, 0, 0, 0},
+    {SDL_SCANCODE_PAGEUP, 0x49, 0, 0x84, 0},    {SDL_SCANCODE_LEFT, 0x4B, 0, 0x73, 0},
+    {SDL_SCANCODE_RIGHT, 0x4D, 0, 0x74, 0},     {SDL_SCANCODE_END, 0x4F, 0, 0x75, 0},
+    {SDL_SCANCODE_DOWN, 0x50, 0, 0, 0},         {SDL_SCANCODE_PAGEDOWN, 0x51, 0, 0x76, 0},
+    {SDL_SCANCODE_INSERT, 0x52, 0, 0, 0},       {SDL_SCANCODE_DELETE, 0x53, 0, 0, 0},
+};
+
+// The keypad's editing keys, which it is while Num Lock is off; with it on, its digits arrive as text.
+constexpr SDL_Scancode KEYPAD_KEYS[][2] = {
+    {SDL_SCANCODE_KP_7, SDL_SCANCODE_HOME},   {SDL_SCANCODE_KP_8, SDL_SCANCODE_UP},
+    {SDL_SCANCODE_KP_9, SDL_SCANCODE_PAGEUP}, {SDL_SCANCODE_KP_4, SDL_SCANCODE_LEFT},
+    {SDL_SCANCODE_KP_6, SDL_SCANCODE_RIGHT},  {SDL_SCANCODE_KP_1, SDL_SCANCODE_END},
+    {SDL_SCANCODE_KP_2, SDL_SCANCODE_DOWN},   {SDL_SCANCODE_KP_3, SDL_SCANCODE_PAGEDOWN},
+    {SDL_SCANCODE_KP_0, SDL_SCANCODE_INSERT}, {SDL_SCANCODE_KP_PERIOD, SDL_SCANCODE_DELETE},
+};
+
+constexpr ConsoleKey character(uint8_t code) { return {1, {code, 0}}; }
+constexpr ConsoleKey extended(uint8_t scan) { return {2, {0, scan}}; }
+constexpr ConsoleKey NOTHING = {0, {0, 0}};
+
+}  // namespace
+
+ConsoleKey consoleKeyForPress(SDL_Scancode scancode, SDL_Keycode key, uint16_t modifiers) {
+    bool shift = modifiers & KMOD_SHIFT, ctrl = modifiers & KMOD_CTRL, alt = modifiers & KMOD_ALT;
+    if (!(modifiers & KMOD_NUM))
+        for (const auto& [keypad, editing] : KEYPAD_KEYS)
+            if (scancode == keypad) scancode = editing;
+    for (const ExtendedKey& k : EXTENDED_KEYS) {
+        if (k.scancode != scancode) continue;
+        uint8_t code = alt && k.alt ? k.alt : ctrl && k.ctrl ? k.ctrl : shift && k.shift ? k.shift : k.plain;
+        return extended(code);
+    }
+    switch (scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+        return character(ctrl ? 10 : 13);
+    case SDL_SCANCODE_ESCAPE:
+        return character(27);
+    case SDL_SCANCODE_BACKSPACE:
+        return character(ctrl ? 127 : 8);
+    case SDL_SCANCODE_TAB:
+        return shift ? extended(0x0F) : character(9);
+    default:
+        break;
+    }
+    if (ctrl && !alt) {
+        // The letter as the layout labels the key; a key of a non-Latin layout counts by its place.
+        if (key >= SDLK_a && key <= SDLK_z) return character(static_cast<uint8_t>(key - SDLK_a + 1));
+        if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z && !(key >= 0x20 && key < 0x7F))
+            return character(static_cast<uint8_t>(scancode - SDL_SCANCODE_A + 1));
+    }
+    return NOTHING;
+}
+
+int consoleCodesForText(const char* utf8, uint8_t* out, int capacity) {
+    int count = 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+    while (*s && count < capacity) {
+        unsigned char lead = *s++;
+        int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+        if (extra < 0) continue;  // a stray continuation byte
+        uint32_t c = extra == 0 ? lead : lead & (0x3Fu >> extra);
+        bool whole = true;
+        for (int k = 0; k < extra; ++k) {
+            if ((*s & 0xC0) != 0x80) {
+                whole = false;
+                break;
+            }
+            c = c << 6 | (*s++ & 0x3F);
+        }
+        if (!whole) continue;
+        // Control characters come from key presses, not from text.
+        if (c < 0x20 || c == 0x7F) continue;
+        int code = unicodeToCp437(c);
+        if (code > 0) out[count++] = static_cast<uint8_t>(code);
+    }
+    return count;
+}
+
+WindowKey windowKeyForPress(SDL_Scancode scancode, uint16_t modifiers) {
+    if (scancode == SDL_SCANCODE_PRINTSCREEN) return WindowKey::SaveScreenshot;
+    if ((scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) && (modifiers & KMOD_ALT))
+        return WindowKey::ToggleFullscreen;
+    return WindowKey::None;
+}
+
+bool isModifierKey(SDL_Scancode scancode) {
+    return (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) || scancode == SDL_SCANCODE_CAPSLOCK ||
+           scancode == SDL_SCANCODE_NUMLOCKCLEAR || scancode == SDL_SCANCODE_SCROLLLOCK || scancode == SDL_SCANCODE_MODE;
+}

@@ -1,0 +1,23 @@
+// Saving what the screen shows as an indexed PNG file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// An image of palette indices with the 6-bit DAC that colours it, and the shape of its pixels:
+// each is pixelHeight / pixelWidth times as tall as wide (320 x 200 shown at 4:3: 6 / 5).
+struct IndexedImage {
+    const uint8_t* pixels;  // width x height indices, row by row
+    int width, height;
+    const uint8_t (*dac)[3];  // 256 entries of 6-bit red, green, blue
+    int pixelWidth, pixelHeight;
+};
+
+// Writes the image as an 8-bit palette PNG whose pHYs chunk gives the pixels their shape.
+// False when libpng or the file reports an error.
+bool writeIndexedPng(std::FILE* file, const IndexedImage& image);
+
+// Saves the image under the first free name emberflow-NNNN.png in the current directory.
+// Returns the name, or an empty string with the reason in problem.
+std::string saveScreenshot(const IndexedImage& image, std::string& problem);

@@ -1,0 +1,37 @@
+// The sharp enlargement done on the processor, for renderers without a graphics card behind them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// What a graphics card does with the two-step enlargement (nearest neighbour by whole numbers,
+// then linear to the destination size), done directly: each destination pixel is one source
+// pixel's colour, or a blend of two neighbours where the enlarged pixels' edges fall between
+// destination pixels.
+class SharpScaler {
+public:
+    // Prepares for a source of sourceWidth x sourceHeight pixels and a destination size. Allocates
+    // only when the sizes change (a window resize), never from frame to frame.
+    void configure(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight);
+    // Colours the source's palette indices through rgb (0xRRGGBB) and enlarges them into out:
+    // destinationHeight rows of destinationWidth pixels, pitch pixels apart, as 0xFFRRGGBB.
+    void scale(const uint8_t* indices, const uint32_t rgb[256], uint32_t* out, int pitch);
+
+    // One destination pixel along a side: the two source pixels it blends and the weight of the
+    // second, 0 (the first alone) to 255.
+    struct Tap {
+        int first, second;
+        uint32_t weight;
+    };
+    const std::vector<Tap>& columns() const { return columnTaps; }
+    const std::vector<Tap>& rows() const { return rowTaps; }
+
+private:
+    int sourceWidth = 0, sourceHeight = 0, destinationWidth = 0, destinationHeight = 0;
+    std::vector<Tap> columnTaps, rowTaps;
+    std::vector<uint32_t> scaledRows;  // each source row enlarged across, destinationWidth pixels
+};
+
+// The taps of one side: a source side enlarged by the whole-number prescaleFactor, then sampled
+// linearly at the centres of the destination's pixels.
+std::vector<SharpScaler::Tap> sharpTaps(int source, int destination);
