@@ -433,6 +433,29 @@ TEST_F(WindowTest, SigintEndsTheProgramAtOnce) {
     EXPECT_EQ(findProgramWindow(x.display, 0), 0u) << "the window is still there";
 }
 
+TEST_F(WindowTest, OtherSignalsEndTheProgramAndTakeTheWindowAway) {
+    struct Case {
+        int signal, status;
+    };
+    // A termination request ends it as a close does, a hang-up by the signal; a crash ends it
+    // unsuccessfully (by the signal, or through the sanitizer's report in that build).
+    const Case cases[] = {{SIGTERM, 0}, {SIGHUP, 128 + SIGHUP}, {SIGSEGV, -1}};
+    for (const Case& c : cases) {
+        auto program = start();
+        Window w = waitForWindow(*program);
+        ASSERT_NE(w, 0u) << "signal " << c.signal;
+        sleepMilliseconds(500);
+        kill(program->id(), c.signal);
+        ASSERT_TRUE(program->waitForExit(5000)) << "signal " << c.signal;
+        if (c.status >= 0) {
+            EXPECT_EQ(program->status(), c.status) << "signal " << c.signal;
+        } else {
+            EXPECT_NE(program->status(), 0) << "signal " << c.signal;
+        }
+        EXPECT_EQ(findProgramWindow(x.display, 0), 0u) << "the window is still there after signal " << c.signal;
+    }
+}
+
 TEST_F(WindowTest, AMissingImageEndsWithItsMessageAndStatus0) {
     fs::remove(directory.path + "/fire.dat");
     auto program = start();
