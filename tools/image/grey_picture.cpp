@@ -3,11 +3,16 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+std::string fileTooLarge() {
+    return "is too large: files of up to " + std::to_string(MAX_PICTURE_FILE_SIZE >> 20) + " MiB are taken";
+}
 
 std::string sizeProblem(int64_t width, int64_t height) {
     if (width <= 0 || height <= 0)
@@ -19,10 +24,17 @@ std::string sizeProblem(int64_t width, int64_t height) {
     return {};
 }
 
-std::string readPng(const std::vector<uint8_t>& file, GreyPicture& picture) {
+// A file's bytes.
+struct Bytes {
+    const uint8_t* data;
+    size_t size;
+    uint8_t operator[](size_t i) const { return data[i]; }
+};
+
+std::string readPng(Bytes file, GreyPicture& picture) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))
+    if (!png_image_begin_read_from_memory(&image, file.data, file.size))
         return std::string("is not a readable PNG: ") + image.message;
     std::string problem = sizeProblem(image.width, image.height);
     if (!problem.empty()) {
@@ -45,12 +57,12 @@ std::string readPng(const std::vector<uint8_t>& file, GreyPicture& picture) {
 // The PGM header: magic, width, height, maximum value, each after white space and comments.
 class PgmReader {
 public:
-    explicit PgmReader(const std::vector<uint8_t>& file) : file_(file) {}
+    explicit PgmReader(Bytes file) : file_(file) {}
     bool number(int64_t& value) {
         skipSpace();
-        if (at_ >= file_.size() || file_[at_] < '0' || file_[at_] > '9') return false;
+        if (at_ >= file_.size || file_[at_] < '0' || file_[at_] > '9') return false;
         value = 0;
-        while (at_ < file_.size() && file_[at_] >= '0' && file_[at_] <= '9') {
+        while (at_ < file_.size && file_[at_] >= '0' && file_[at_] <= '9') {
             value = value * 10 + (file_[at_++] - '0');
             if (value > 1'000'000'000) return false;
         }
@@ -58,7 +70,7 @@ public:
     }
     // The single white space character that ends the header of a raw PGM.
     bool endOfHeader() {
-        if (at_ >= file_.size() || !isSpace(file_[at_])) return false;
+        if (at_ >= file_.size || !isSpace(file_[at_])) return false;
         ++at_;
         return true;
     }
@@ -67,21 +79,21 @@ public:
 private:
     static bool isSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
     void skipSpace() {
-        while (at_ < file_.size()) {
+        while (at_ < file_.size) {
             if (isSpace(file_[at_])) {
                 ++at_;
             } else if (file_[at_] == '#') {
-                while (at_ < file_.size() && file_[at_] != '\n' && file_[at_] != '\r') ++at_;
+                while (at_ < file_.size && file_[at_] != '\n' && file_[at_] != '\r') ++at_;
             } else {
                 break;
             }
         }
     }
-    const std::vector<uint8_t>& file_;
+    Bytes file_;
     size_t at_ = 2;
 };
 
-std::string readPgm(const std::vector<uint8_t>& file, GreyPicture& picture) {
+std::string readPgm(Bytes file, GreyPicture& picture) {
     bool plain = file[1] == '2';
     PgmReader reader(file);
     int64_t width = 0, height = 0, maxValue = 0;
@@ -93,21 +105,27 @@ std::string readPgm(const std::vector<uint8_t>& file, GreyPicture& picture) {
     int64_t pixels = width * height;
     picture.width = static_cast<int>(width);
     picture.height = static_cast<int>(height);
-    picture.grey.assign(static_cast<size_t>(pixels), 0);
     auto level = [maxValue](int64_t v) { return static_cast<uint8_t>((v * 255 + maxValue / 2) / maxValue); };
+    // The picture grows only with the grey values that the file holds (each is a digit and a
+    // separator at least), so a short file that claims millions of pixels costs no more memory
+    // than itself.
     if (plain) {
+        int64_t room = static_cast<int64_t>(file.size - reader.at()) / 2 + 1;
+        picture.grey.clear();
+        picture.grey.reserve(static_cast<size_t>(std::min(pixels, room)));
         for (int64_t i = 0; i < pixels; ++i) {
             int64_t v = 0;
             if (!reader.number(v)) return "is not a readable PGM: it has fewer grey values than pixels";
             if (v > maxValue) return "is not a readable PGM: a grey value is above its maximum";
-            picture.grey[static_cast<size_t>(i)] = level(v);
+            picture.grey.push_back(level(v));
         }
         return {};
     }
     if (!reader.endOfHeader()) return "is not a readable PGM: its header is incomplete";
     int bytes = maxValue > 255 ? 2 : 1;
     size_t at = reader.at();
-    if (file.size() - at < static_cast<size_t>(pixels * bytes)) return "is not a readable PGM: it is cut short";
+    if (file.size - at < static_cast<size_t>(pixels * bytes)) return "is not a readable PGM: it is cut short";
+    picture.grey.assign(static_cast<size_t>(pixels), 0);
     for (int64_t i = 0; i < pixels; ++i) {
         int64_t v = bytes == 1 ? file[at + static_cast<size_t>(i)]
                                : file[at + 2 * static_cast<size_t>(i)] << 8 | file[at + 2 * static_cast<size_t>(i) + 1];
@@ -128,7 +146,7 @@ std::string readGreyPicture(const std::string& path, GreyPicture& picture) {
     while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
         if (static_cast<int64_t>(file.size() + n) > MAX_PICTURE_FILE_SIZE) {
             std::fclose(in);
-            return "is too large: files of up to " + std::to_string(MAX_PICTURE_FILE_SIZE >> 20) + " MiB are taken";
+            return fileTooLarge();
         }
         file.insert(file.end(), buffer, buffer + n);
     }
@@ -137,8 +155,14 @@ std::string readGreyPicture(const std::string& path, GreyPicture& picture) {
     std::fclose(in);
     if (failed) return std::string("cannot be read: ") + std::strerror(error);
 
+    return readGreyPictureFromMemory(file.data(), file.size(), picture);
+}
+
+std::string readGreyPictureFromMemory(const uint8_t* bytes, size_t size, GreyPicture& picture) {
+    if (size > static_cast<uint64_t>(MAX_PICTURE_FILE_SIZE)) return fileTooLarge();
+    Bytes file{bytes, size};
     static const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (file.size() >= 8 && std::memcmp(file.data(), PNG_SIGNATURE, 8) == 0) return readPng(file, picture);
-    if (file.size() >= 2 && file[0] == 'P' && (file[1] == '2' || file[1] == '5')) return readPgm(file, picture);
+    if (size >= 8 && std::memcmp(bytes, PNG_SIGNATURE, 8) == 0) return readPng(file, picture);
+    if (size >= 2 && file[0] == 'P' && (file[1] == '2' || file[1] == '5')) return readPgm(file, picture);
     return "is not a PNG or PGM picture";
 }

@@ -1,6 +1,7 @@
 // Reading a picture file, PNG or PGM, as grey levels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,3 +20,6 @@ struct GreyPicture {
 // transparency is composited on white) and PGM, raw (P5) or plain (P2), of any maximum value.
 // Returns an empty string on success, else one sentence that says what is wrong with the file.
 std::string readGreyPicture(const std::string& path, GreyPicture& picture);
+
+// The same for a file that is already in memory: the size bytes at bytes.
+std::string readGreyPictureFromMemory(const uint8_t* bytes, size_t size, GreyPicture& picture);

@@ -6,7 +6,6 @@
 #include <openssl/sha.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +16,7 @@
 #include "platform/common/rgb.h"
 #include "platform/common/text_screen.h"
 #include "platform/record/gif_movie.h"
+#include "platform/record/options.h"
 #include "platform/record/picture.h"
 #include "platform/record/png_frames.h"
 #include "platform/record/report.h"
@@ -46,84 +46,6 @@ constexpr const char* USAGE =
     "The run's end, the exit screen through its fade, is recorded too when a key ends the run.\n";
 
 constexpr int EXIT_FADE_STEPS = 20;
-
-struct Key {
-    long frame;
-    uint8_t code;
-};
-
-struct Options {
-    long frames = 700;
-    std::vector<Key> keys;
-    std::string image = IMAGE_FILE_NAME;
-    std::string raw, trace, png, gif, video;
-    long every = 1, scale = 2, from = 1;
-    bool everyGiven = false, scaleGiven = false, fromGiven = false;
-};
-
-bool parseNumber(std::string_view text, long low, long high, long& out) {
-    long value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) return false;
-    out = value;
-    return true;
-}
-
-// Returns an empty string when the options are sound, else what is wrong with them.
-std::string parseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view option = argv[i];
-        if (option == "--help" || option == "-h") return "help";
-        bool known = option == "--frames" || option == "--key" || option == "--image" || option == "--raw" ||
-                     option == "--trace" || option == "--png" || option == "--every" || option == "--gif" ||
-                     option == "--video" || option == "--scale" || option == "--from";
-        if (!known) return "unknown option '" + std::string(option) + "'";
-        if (i + 1 >= argc) return std::string(option) + " needs a value";
-        std::string_view value = argv[++i];
-        if (option == "--frames") {
-            if (!parseNumber(value, 0, 1000000000, options.frames))
-                return "--frames takes a whole number from 0 to 1000000000, not '" + std::string(value) + "'";
-        } else if (option == "--key") {
-            size_t colon = value.find(':');
-            long frame = 0, code = 0;
-            if (colon == std::string_view::npos || !parseNumber(value.substr(0, colon), 1, 1000000000, frame) ||
-                !parseNumber(value.substr(colon + 1), 0, 255, code))
-                return "--key takes FRAME:CODE, a frame from 1 and a code from 0 to 255, not '" + std::string(value) + "'";
-            options.keys.push_back({frame, static_cast<uint8_t>(code)});
-        } else if (option == "--every") {
-            if (!parseNumber(value, 1, 1000000000, options.every))
-                return "--every takes a whole number from 1 to 1000000000, not '" + std::string(value) + "'";
-            options.everyGiven = true;
-        } else if (option == "--scale") {
-            if (!parseNumber(value, 1, 8, options.scale))
-                return "--scale takes a whole number from 1 to 8, not '" + std::string(value) + "'";
-            options.scaleGiven = true;
-        } else if (option == "--from") {
-            if (!parseNumber(value, 1, 1000000000, options.from))
-                return "--from takes a frame number from 1 to 1000000000, not '" + std::string(value) + "'";
-            options.fromGiven = true;
-        } else if (value.empty()) {
-            return std::string(option) + " needs a non-empty path";
-        } else if (option == "--image") {
-            options.image = value;
-        } else if (option == "--raw") {
-            options.raw = value;
-        } else if (option == "--trace") {
-            options.trace = value;
-        } else if (option == "--png") {
-            options.png = value;
-        } else if (option == "--gif") {
-            options.gif = value;
-        } else {
-            options.video = value;
-        }
-    }
-    if (options.everyGiven && options.png.empty()) return "--every goes with --png";
-    if (options.scaleGiven && options.gif.empty() && options.video.empty()) return "--scale goes with --gif or --video";
-    if (options.fromGiven && options.png.empty() && options.gif.empty() && options.video.empty())
-        return "--from goes with --png, --gif or --video";
-    return {};
-}
 
 // Where the recording goes; all of it is set up before the first frame.
 std::FILE* rawFile;
