@@ -1,14 +1,43 @@
 // The field block and the fire step.
 #include "fire/fields.h"
 
+#include <algorithm>
+
+#include "math/clones.h"
+
 alignas(64) uint8_t fieldBlock[3 * FIELD_SIZE];
 
-void fireStep() {
-    // For source cell p the destination lies 31840 bytes on and the cooling byte 64000.
-    const uint8_t* source = fireField;
-    for (int p = FIELD_WIDTH; p < FIELD_SIZE - FIELD_WIDTH; ++p) {
-        int average = (source[p - FIELD_WIDTH] + source[p - 1] + source[p + 1] + source[p + FIELD_WIDTH]) >> 2;
-        int cool = coolingMap[p];
-        nextField[p - FIELD_WIDTH] = static_cast<uint8_t>(average >= cool ? average - cool : 0);
+namespace {
+
+// The floor of (a + b + c + d) / 4 in 8-bit arithmetic, so that a vector unit handles as many cells
+// at once as it has bytes. The rounded-up mean of two complemented bytes is the complement of
+// the rounded-down mean of the bytes themselves, so three such means of complements give the
+// result rounded down twice; the unit that loses is put back when both pairs and both halves
+// were odd. Checked against the plain sum for all 2^32 inputs.
+inline uint8_t quarterSum(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+    uint8_t na = static_cast<uint8_t>(~a), nb = static_cast<uint8_t>(~b);
+    uint8_t nc = static_cast<uint8_t>(~c), nd = static_cast<uint8_t>(~d);
+    // The complements of floor((a + b) / 2) and floor((c + d) / 2).
+    uint8_t halfAB = static_cast<uint8_t>((na + nb + 1) >> 1), halfCD = static_cast<uint8_t>((nc + nd + 1) >> 1);
+    // The complement of the floor of their mean.
+    uint8_t quarter = static_cast<uint8_t>((halfAB + halfCD + 1) >> 1);
+    uint8_t lost = (na ^ nb) & (nc ^ nd) & (halfAB ^ halfCD) & 1;
+    return static_cast<uint8_t>(static_cast<uint8_t>(~quarter) + lost);
+}
+
+}  // namespace
+
+EMBERFLOW_VECTOR_CLONES void fireStep() {
+    // Destination q reads source p = q + 160: above it q, left q + 159, right q + 161, below q + 320,
+    // and the cooling byte at p. Read and written ranges never overlap.
+    const uint8_t* __restrict above = fireField;
+    const uint8_t* __restrict left = fireField + FIELD_WIDTH - 1;
+    const uint8_t* __restrict right = fireField + FIELD_WIDTH + 1;
+    const uint8_t* __restrict below = fireField + 2 * FIELD_WIDTH;
+    const uint8_t* __restrict cool = coolingMap + FIELD_WIDTH;
+    uint8_t* __restrict out = nextField;
+    for (int q = 0; q < FIELD_SIZE - 2 * FIELD_WIDTH; ++q) {
+        uint8_t average = quarterSum(above[q], below[q], left[q], right[q]);
+        out[q] = static_cast<uint8_t>(std::max(average, cool[q]) - cool[q]);
     }
 }

@@ -23,18 +23,6 @@ void buildRowOffsets() {
     for (int i = 0; i < ROW_OFFSET_COUNT; ++i) rowOffsets[i] = 160 * i + 160;
 }
 
-Fixed fixedSin(Fixed angle) {
-    int32_t k = angle.raw >> 6;
-    if (k >= 0) return sineTable[k % SINE_TURN_STEPS];
-    return -sineTable[(-k) % SINE_TURN_STEPS];
-}
-
-Fixed fixedCos(Fixed angle) {
-    int32_t k = angle.raw >> 6;
-    int32_t magnitude = k < 0 ? -k : k;
-    return sineTable[(magnitude + SINE_QUARTER_STEPS) % SINE_TURN_STEPS];
-}
-
 Fixed newtonSqrt(Fixed v) {
     if (v.raw <= 655) return Fixed::fromRaw(0);
     Fixed x = FIXED_ONE;

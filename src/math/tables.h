@@ -22,9 +22,18 @@ void buildSineTable();
 void buildSqrtTable();
 void buildRowOffsets();
 
-// Any angle in radians; one table step is raw 64.
-Fixed fixedSin(Fixed angle);
-Fixed fixedCos(Fixed angle);
+// Any angle in radians; one table step is raw 64, rounded toward minus infinity.
+inline Fixed fixedSin(Fixed angle) {
+    int32_t k = angle.raw >> 6;
+    if (k >= 0) return sineTable[static_cast<uint32_t>(k) % SINE_TURN_STEPS];
+    return -sineTable[(0u - static_cast<uint32_t>(k)) % SINE_TURN_STEPS];
+}
+// The quarter-turn offset comes before the reduction, so no lookup reads past entry 6433.
+inline Fixed fixedCos(Fixed angle) {
+    int32_t k = angle.raw >> 6;
+    uint32_t magnitude = k < 0 ? 0u - static_cast<uint32_t>(k) : static_cast<uint32_t>(k);
+    return sineTable[(magnitude + SINE_QUARTER_STEPS) % SINE_TURN_STEPS];
+}
 
 // Newton's iteration from 1.0; 0 for v up to raw 655. Valid for 0 <= v <= raw 0x7FFEFFFF.
 Fixed newtonSqrt(Fixed v);

@@ -6,6 +6,9 @@
 
 #include "fire/fields.h"
 #include "math/tables.h"
+#include "mesh/mesh_reference.h"
+#include "mesh/mesh_wide.h"
+#include "mesh/spring_length.h"
 
 MeshNode mesh[MESH_COLUMNS * MESH_ROWS];
 
@@ -68,29 +71,86 @@ void buildMesh() {
     }
 }
 
-void meshRelax() {
-    for (int j = 1; j < MESH_ROWS - 1; ++j) {
-        for (int i = 1; i < MESH_COLUMNS - 1; ++i) {
-            const MeshNode& a = meshNode(i, j);
-            for (int j2 = std::max(j - 1, 0); j2 <= std::min(j + 1, MESH_ROWS - 1); ++j2) {
-                for (int i2 = std::max(i - 1, 0); i2 <= std::min(i + 1, MESH_COLUMNS - 1); ++i2) {
-                    if (i2 == i && j2 == j) continue;
-                    MeshNode& b = meshNode(i2, j2);
-                    Fixed rest = restLengths[i2 > i ? i2 - i : i - i2][j2 > j ? j2 - j : j - j2];
-                    Fixed dx = b.x - a.x;
-                    Fixed dy = b.y - a.y;
-                    Fixed length = fixedSqrt(dy * dy + dx * dx);
-                    Fixed f = (rest - length) * SPRING_CONSTANT;
-                    // Border neighbours take impulses too; their velocities are never read.
-                    b.vx += dx * f;
-                    b.vy += dy * f;
-                }
-            }
-        }
+namespace {
+
+static_assert(MESH_COLUMNS == 11 && MESH_ROWS == 13, "the spring slots are laid out for this mesh");
+
+// The slot of each spring (see SpringBatch), by its first node.
+constexpr int rightSlot(int i, int j) { return 11 * i + j - 1; }
+constexpr int downSlot(int i, int j) { return 110 + 12 * (i - 1) + j; }
+constexpr int downRightSlot(int i, int j) { return 218 + 12 * i + j; }
+constexpr int upRightSlot(int i, int j) { return 338 + 12 * i + j - 1; }
+
+SpringBatch springBatch;
+
+void measure(int slot, const MeshNode& a, const MeshNode& b, Fixed rest) {
+    Fixed dx = b.x - a.x, dy = b.y - a.y;
+    springBatch.dx[slot] = dx.raw;
+    springBatch.dy[slot] = dy.raw;
+    springBatch.squared[slot] = (dy * dy + dx * dx).raw;
+    springBatch.rest[slot] = rest.raw;
+}
+
+// The length and force factor of a spring are the same whichever end is the centre, since the
+// squares do not change when the separation changes sign; only the impulse's separation does.
+void settleSprings(SpringBatch& batch) {
+    for (int k = 0; k < SPRING_SLOTS; ++k) {
+        Fixed dx = Fixed::fromRaw(batch.dx[k]), dy = Fixed::fromRaw(batch.dy[k]);
+        Fixed f = (Fixed::fromRaw(batch.rest[k]) - springLength(Fixed::fromRaw(batch.squared[k]))) * SPRING_CONSTANT;
+        batch.farX[k] = (dx * f).raw;
+        batch.farY[k] = (dy * f).raw;
+        // Formed from the negated separation, as (-dx) f and -(dx f) can round differently.
+        batch.nearX[k] = ((-dx) * f).raw;
+        batch.nearY[k] = ((-dy) * f).raw;
     }
-    for (int j = 1; j < MESH_ROWS - 1; ++j) {
-        for (int i = 1; i < MESH_COLUMNS - 1; ++i) {
+}
+
+constexpr bool isCentre(int i, int j) { return i > 0 && i < MESH_COLUMNS - 1 && j > 0 && j < MESH_ROWS - 1; }
+
+}  // namespace
+
+void meshRelax() {
+    // Every spring that an interior centre visits is worked out once, with the impulses for both
+    // of its ends. Two diagonals of each kind join border nodes, which no centre visits; they are
+    // worked out and go unused, and so do the spare slots.
+    const Fixed axialColumn = restLengths[1][0], axialRow = restLengths[0][1], diagonal = restLengths[1][1];
+    for (int i = 0; i < MESH_COLUMNS - 1; ++i)
+        for (int j = 0; j < MESH_ROWS - 1; ++j) {
+            if (j > 0) measure(rightSlot(i, j), meshNode(i, j), meshNode(i + 1, j), axialColumn);
+            if (i > 0) measure(downSlot(i, j), meshNode(i, j), meshNode(i, j + 1), axialRow);
+            measure(downRightSlot(i, j), meshNode(i, j), meshNode(i + 1, j + 1), diagonal);
+            measure(upRightSlot(i, j + 1), meshNode(i, j + 1), meshNode(i + 1, j), diagonal);
+        }
+    for (int k = SPRING_COUNT; k < SPRING_SLOTS; ++k) measure(k, meshNode(0, 0), meshNode(1, 0), axialColumn);
+    if (meshWideVectorsAllowed && meshWideVectorsAvailable())
+        settleSpringsWide(springBatch);
+    else
+        settleSprings(springBatch);
+
+    // Each node gathers the impulses of the springs whose other end is an interior node, a centre.
+    // The sums wrap, so their order does not matter. Positions are not read again, so an interior
+    // node can move and be damped as soon as its impulses are in.
+    const SpringBatch& s = springBatch;
+    for (int i = 0; i < MESH_COLUMNS; ++i) {
+        for (int j = 0; j < MESH_ROWS; ++j) {
             MeshNode& n = meshNode(i, j);
+            uint32_t vx = static_cast<uint32_t>(n.vx.raw), vy = static_cast<uint32_t>(n.vy.raw);
+            auto gather = [&vx, &vy](const int32_t* x, const int32_t* y, int slot) {
+                vx += static_cast<uint32_t>(x[slot]);
+                vy += static_cast<uint32_t>(y[slot]);
+            };
+            if (isCentre(i - 1, j)) gather(s.farX, s.farY, rightSlot(i - 1, j));
+            if (isCentre(i + 1, j)) gather(s.nearX, s.nearY, rightSlot(i, j));
+            if (isCentre(i, j - 1)) gather(s.farX, s.farY, downSlot(i, j - 1));
+            if (isCentre(i, j + 1)) gather(s.nearX, s.nearY, downSlot(i, j));
+            if (isCentre(i - 1, j - 1)) gather(s.farX, s.farY, downRightSlot(i - 1, j - 1));
+            if (isCentre(i + 1, j + 1)) gather(s.nearX, s.nearY, downRightSlot(i, j));
+            if (isCentre(i - 1, j + 1)) gather(s.farX, s.farY, upRightSlot(i - 1, j + 1));
+            if (isCentre(i + 1, j - 1)) gather(s.nearX, s.nearY, upRightSlot(i, j));
+            n.vx = Fixed::fromRaw(static_cast<int32_t>(vx));
+            n.vy = Fixed::fromRaw(static_cast<int32_t>(vy));
+            // Border nodes never move; their velocities take the impulses and nothing reads them.
+            if (!isCentre(i, j)) continue;
             n.x += n.vx;
             n.y += n.vy;
             n.vx = n.vx * VELOCITY_DAMPING;
@@ -101,53 +161,104 @@ void meshRelax() {
 
 namespace {
 
-// A source index that stays inside nextField and rowOffsets whatever the sample point is.
-inline int clampedSource(Fixed x, Fixed y) {
-    int row = std::clamp(y.toInt(), 0, ROW_OFFSET_COUNT - 1);
-    return std::clamp(x.toInt() + rowOffsets[row], 0, FIELD_SIZE - 1);
+// Whether rowOffsets holds what buildRowOffsets puts there; the fast paths work the offsets out.
+bool standardRowOffsets() {
+    bool standard = true;
+    for (int i = 0; i < ROW_OFFSET_COUNT; ++i) standard &= rowOffsets[i] == FIELD_WIDTH * i + FIELD_WIDTH;
+    return standard;
+}
+
+// Corners this close to the field keep every sum of the warp far from wrapping.
+bool smallCell(const MeshNode& tl, const MeshNode& tr, const MeshNode& bl, const MeshNode& br) {
+    constexpr int32_t LIMIT = 1 << 28;
+    bool small = true;
+    for (const MeshNode* n : {&tl, &tr, &bl, &br})
+        small &= n->x.raw > -LIMIT && n->x.raw < LIMIT && n->y.raw > -LIMIT && n->y.raw < LIMIT;
+    return small;
+}
+
+// The source of a sample, clamped into nextField. Clamping changes no sample that lies inside, so
+// this is the plain warp's choice inside and outside alike.
+inline uint8_t clampedSample(uint32_t px, uint32_t py) {
+    int row = std::clamp(static_cast<int32_t>(py) >> 16, 0, ROW_OFFSET_COUNT - 1);
+    int index = (static_cast<int32_t>(px) >> 16) + FIELD_WIDTH * row + FIELD_WIDTH;
+    return nextField[std::clamp(index, 0, FIELD_SIZE - 1)];
+}
+
+// Any cell, the sums wrapping as they may.
+void warpCellClamped(const WarpCell& c) {
+    uint32_t lx = static_cast<uint32_t>(c.leftX), ly = static_cast<uint32_t>(c.leftY);
+    uint32_t rx = static_cast<uint32_t>(c.rightX), ry = static_cast<uint32_t>(c.rightY);
+    uint8_t* out = c.out;
+    for (int k = 0; k < MESH_CELL_SIZE; ++k, out += FIELD_WIDTH) {
+        uint32_t sx = static_cast<uint32_t>(static_cast<int32_t>(rx - lx) >> 4);
+        uint32_t sy = static_cast<uint32_t>(static_cast<int32_t>(ry - ly) >> 4);
+        uint32_t px = lx, py = ly;
+        for (int m = 0; m < MESH_CELL_SIZE; ++m, px += sx, py += sy) out[m] = clampedSample(px, py);
+        lx += static_cast<uint32_t>(c.leftStepX);
+        ly += static_cast<uint32_t>(c.leftStepY);
+        rx += static_cast<uint32_t>(c.rightStepX);
+        ry += static_cast<uint32_t>(c.rightStepY);
+    }
+}
+
+// A small cell, row by row: the samples of a row lie on a line, so its two ends bound them, and a
+// row inside nextField needs no clamping.
+void warpCellRows(const WarpCell& c) {
+    int32_t lx = c.leftX, ly = c.leftY, rx = c.rightX, ry = c.rightY;
+    uint8_t* out = c.out;
+    for (int k = 0; k < MESH_CELL_SIZE; ++k, out += FIELD_WIDTH) {
+        int32_t sx = (rx - lx) >> 4, sy = (ry - ly) >> 4;
+        int32_t ex = lx + 15 * sx, ey = ly + 15 * sy;
+        int32_t rowLow = std::min(ly, ey) >> 16, rowHigh = std::max(ly, ey) >> 16;
+        int32_t columnLow = std::min(lx, ex) >> 16, columnHigh = std::max(lx, ex) >> 16;
+        bool inside = rowLow >= 0 && rowHigh < ROW_OFFSET_COUNT &&
+                      columnLow + FIELD_WIDTH * rowLow + FIELD_WIDTH >= 0 &&
+                      columnHigh + FIELD_WIDTH * rowHigh + FIELD_WIDTH < FIELD_SIZE;
+        int32_t px = lx, py = ly;
+        if (inside) {
+            for (int m = 0; m < MESH_CELL_SIZE; ++m, px += sx, py += sy)
+                out[m] = nextField[(px >> 16) + FIELD_WIDTH * (py >> 16) + FIELD_WIDTH];
+        } else {
+            for (int m = 0; m < MESH_CELL_SIZE; ++m, px += sx, py += sy)
+                out[m] = clampedSample(static_cast<uint32_t>(px), static_cast<uint32_t>(py));
+        }
+        lx += c.leftStepX;
+        ly += c.leftStepY;
+        rx += c.rightStepX;
+        ry += c.rightStepY;
+    }
 }
 
 }  // namespace
 
 void meshWarp() {
+    // With another row-offset table only the plain warp knows what to read.
+    if (!standardRowOffsets()) {
+        meshWarpReference();
+        return;
+    }
+    const bool wide = meshWideVectorsAllowed && meshWideVectorsAvailable();
     for (int b = 0; b < MESH_ROWS - 1; ++b) {
         for (int a = 0; a < MESH_COLUMNS - 1; ++a) {
             const MeshNode& tl = meshNode(a, b);
             const MeshNode& tr = meshNode(a + 1, b);
             const MeshNode& bl = meshNode(a, b + 1);
             const MeshNode& br = meshNode(a + 1, b + 1);
-            Fixed dLx = (bl.x - tl.x) >> 4, dLy = (bl.y - tl.y) >> 4;
-            Fixed dRx = (br.x - tr.x) >> 4, dRy = (br.y - tr.y) >> 4;
-            Fixed lx = tl.x, ly = tl.y, rx = tr.x, ry = tr.y;
-            uint8_t* out = fireField + 2560 * b + 16 * a;
-            for (int k = 0; k < 16; ++k, out += FIELD_WIDTH) {
-                Fixed sx = (rx - lx) >> 4, sy = (ry - ly) >> 4;
-                // The samples of a row run in a straight line, so its two ends bound them all
-                // (worked out in 64 bits, so a line that would wrap counts as outside).
-                int64_t ex = int64_t{lx.raw} + 15 * int64_t{sx.raw}, ey = int64_t{ly.raw} + 15 * int64_t{sy.raw};
-                int64_t rowLow = std::min<int64_t>(ly.raw, ey) >> 16, rowHigh = std::max<int64_t>(ly.raw, ey) >> 16;
-                int64_t columnLow = std::min<int64_t>(lx.raw, ex) >> 16, columnHigh = std::max<int64_t>(lx.raw, ex) >> 16;
-                bool inside = rowLow >= 0 && rowHigh < ROW_OFFSET_COUNT && columnLow + 160 * rowLow + 160 >= 0 &&
-                              columnHigh + 160 * rowHigh + 160 < FIELD_SIZE && ex == int32_t(ex) && ey == int32_t(ey);
-                Fixed px = lx, py = ly;
-                if (inside) {
-                    for (int m = 0; m < 16; ++m) {
-                        out[m] = nextField[px.toInt() + rowOffsets[py.toInt()]];
-                        px += sx;
-                        py += sy;
-                    }
-                } else {
-                    for (int m = 0; m < 16; ++m) {
-                        out[m] = nextField[clampedSource(px, py)];
-                        px += sx;
-                        py += sy;
-                    }
-                }
-                lx += dLx;
-                ly += dLy;
-                rx += dRx;
-                ry += dRy;
-            }
+            // Destination runs of 16 bytes; the cell's next row starts 144 bytes after a run ends.
+            const WarpCell cell = {tl.x.raw,
+                                   tl.y.raw,
+                                   tr.x.raw,
+                                   tr.y.raw,
+                                   (bl.x - tl.x).raw >> 4,
+                                   (bl.y - tl.y).raw >> 4,
+                                   (br.x - tr.x).raw >> 4,
+                                   (br.y - tr.y).raw >> 4,
+                                   fireField + 2560 * b + 16 * a};
+            if (!smallCell(tl, tr, bl, br))
+                warpCellClamped(cell);
+            else if (!(wide && warpCellWide(cell)))
+                warpCellRows(cell);
         }
     }
 }

@@ -22,17 +22,15 @@ void advanceOrbitPhases() {
     pulsePhase += PULSE_PHASE_STEP;
 }
 
-Fixed orbitRadiusAt(Fixed lobe) {
-    return (fixedSin(lobe - orbitSwing) * fixedSin(pulsePhase) + Fixed::fromInt(2)) * Fixed::fromInt(20);
-}
-
 void drawOrbitTrail() {
     Fixed dotAngle = orbitPhase;
     lobeAngle = orbitPhase * Fixed::fromInt(5);
+    // The depth of the lobes is the same for every dot of a frame.
+    const Fixed depth = fixedSin(pulsePhase);
     for (int32_t d = 0; d < trailLength; ++d) {
         dotAngle += DOT_STEP;
         lobeAngle += LOBE_STEP;
-        Fixed radius = orbitRadiusAt(lobeAngle);
+        Fixed radius = orbitRadius(lobeAngle, depth);
         int32_t column = (fixedSin(dotAngle) * radius + Fixed::fromInt(80)).toInt();
         int32_t row = (fixedCos(dotAngle) * radius + Fixed::fromInt(135)).toInt();
         // The ring always lies within columns 20 to 141 and rows 75 to 197, so no clipping.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "math/fixed.h"
+#include "math/tables.h"
 
 constexpr int32_t TRAIL_LIMIT = 700;
 constexpr int32_t TRAIL_GROWTH = 2;
@@ -23,7 +24,10 @@ void resetTrail();
 // At the head of every frame: the chain grows by 2 while it is below 700.
 void growTrail();
 void advanceOrbitPhases();
-// The ring's radius, 20.0 to 60.0, at a lobe angle.
-Fixed orbitRadiusAt(Fixed lobe);
+// The ring's radius, 20.0 to 60.0, at a lobe angle, with depth = fixedSin(pulsePhase).
+inline Fixed orbitRadius(Fixed lobe, Fixed depth) {
+    return (fixedSin(lobe - orbitSwing) * depth + Fixed::fromInt(2)) * Fixed::fromInt(20);
+}
+inline Fixed orbitRadiusAt(Fixed lobe) { return orbitRadius(lobe, fixedSin(pulsePhase)); }
 // Stamps trailLength blocks of 2 x 3 bytes of 255 into fireField.
 void drawOrbitTrail();

@@ -1,0 +1,77 @@
+// The front ends' share of a frame: encoding a steady-state frame for a 160 x 50 terminal, and
+// turning a screen into a window's pixels on the processor.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "bench/steady_state.h"
+#include "driver/demo.h"
+#include "vga/vga.h"
+
+#ifdef EMBERFLOW_BENCH_TERMINAL
+#include "platform/terminal/frame_encoder.h"
+#endif
+#ifdef EMBERFLOW_BENCH_WINDOW
+#include "platform/common/rgb.h"
+#include "platform/sdl/sharp_scale.h"
+#endif
+
+namespace {
+
+#ifdef EMBERFLOW_BENCH_TERMINAL
+// Screens of frames 401 to 656, encoded in turn as the terminal front end does, with its byte
+// budget; the counter is the bytes a frame takes.
+void benchmarkTerminalFrame(benchmark::State& state) {
+    constexpr int FRAMES = 256, COLUMNS = 160, ROWS = 50;
+    runToSteadyState();
+    std::vector<uint8_t> screens(static_cast<size_t>(FRAMES) * SCREEN_SIZE);
+    for (int n = 0; n < FRAMES; ++n) {
+        runFrame();
+        std::memcpy(&screens[static_cast<size_t>(n) * SCREEN_SIZE], vgaMemory, SCREEN_SIZE);
+    }
+    FrameEncoder encoder;
+    encoder.resize(COLUMNS, ROWS, ColourMode::TRUE_COLOUR);
+    encoder.setByteBudget(static_cast<size_t>(PICTURE_BYTES_PER_CELL * COLUMNS * ROWS));
+    encoder.encode(screens.data(), vgaDac);  // the first frame paints every cell
+    size_t bytes = 0;
+    int n = 1;
+    for (auto _ : state) {
+        bytes += encoder.encode(&screens[static_cast<size_t>(n) * SCREEN_SIZE], vgaDac);
+        n = (n + 1) % FRAMES;
+    }
+    state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+#endif
+
+#ifdef EMBERFLOW_BENCH_WINDOW
+// A steady-state screen coloured through the DAC and enlarged on the processor to a 1280 x 960
+// window, the first window on a 1920 x 1080 desktop, as the window does without a graphics card.
+void benchmarkRgbFrame(benchmark::State& state) {
+    constexpr int WIDTH = 1280, HEIGHT = 960;
+    runToSteadyState();
+    SharpScaler scaler;
+    scaler.configure(SCREEN_WIDTH, SCREEN_HEIGHT, WIDTH, HEIGHT);
+    std::vector<uint32_t> pixels(static_cast<size_t>(WIDTH) * HEIGHT);
+    for (auto _ : state) {
+        uint32_t rgb[256];
+        dacToRgb(vgaDac, rgb);
+        scaler.scale(vgaMemory, rgb, pixels.data(), WIDTH);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
+}
+#endif
+
+}  // namespace
+
+void registerFrontEndBenchmarks() {
+#ifdef EMBERFLOW_BENCH_TERMINAL
+    benchmark::RegisterBenchmark("terminalFrame", benchmarkTerminalFrame);
+#endif
+#ifdef EMBERFLOW_BENCH_WINDOW
+    benchmark::RegisterBenchmark("rgbFrame", benchmarkRgbFrame);
+#endif
+}

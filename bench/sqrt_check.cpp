@@ -1,0 +1,66 @@
+// emberflow-sqrt-check: shows over every 32-bit argument that the spring length's shortcut, in
+// its plain and its wide-vector form, gives fixedSqrt's value, which the spring step relies on.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "math/tables.h"
+#include "mesh/mesh_wide.h"
+#include "mesh/spring_length.h"
+
+namespace {
+
+struct Tally {
+    std::atomic<uint64_t> checked{0}, mismatches{0};
+};
+
+// Arguments first to last (inclusive), a multiple of 16 of them.
+void checkRange(int64_t first, int64_t last, bool wide, Tally& tally) {
+    uint64_t checked = 0, mismatches = 0;
+    for (int64_t base = first; base <= last; base += 16) {
+        int32_t squared[16], lengths[16];
+        for (int lane = 0; lane < 16; ++lane) squared[lane] = static_cast<int32_t>(base + lane);
+        if (wide) springLengthsWide(squared, lengths);
+        for (int lane = 0; lane < 16; ++lane) {
+            Fixed v = Fixed::fromRaw(squared[lane]);
+            int32_t plain = fixedSqrt(v).raw;
+            int32_t fast = wide ? lengths[lane] : springLength(v).raw;
+            if (fast != plain && ++mismatches <= 3)
+                std::printf("mismatch at raw %d: %d against %d\n", squared[lane], fast, plain);
+        }
+        checked += 16;
+    }
+    tally.checked += checked;
+    tally.mismatches += mismatches;
+}
+
+}  // namespace
+
+int main() {
+    buildSqrtTable();
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    bool anyMismatch = false;
+    for (bool wide : {false, true}) {
+        if (wide && !meshWideVectorsAvailable()) {
+            std::printf("wide vectors: not available on this processor, not checked\n");
+            continue;
+        }
+        Tally tally;
+        const int64_t first = INT32_MIN, count = int64_t{1} << 32, share = count / threads / 16 * 16;
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < threads; ++t) {
+            int64_t from = first + share * t, to = t + 1 == threads ? int64_t{INT32_MAX} : from + share - 1;
+            workers.emplace_back(checkRange, from, to, wide, std::ref(tally));
+        }
+        for (std::thread& w : workers) w.join();
+        std::printf("%s: %llu arguments checked, %llu mismatches\n", wide ? "wide vectors" : "plain",
+                    static_cast<unsigned long long>(tally.checked.load()),
+                    static_cast<unsigned long long>(tally.mismatches.load()));
+        anyMismatch |= tally.mismatches != 0;
+    }
+    return anyMismatch ? 1 : 0;
+}

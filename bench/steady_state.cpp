@@ -1,0 +1,24 @@
+// The demo started afresh and run to its steady state, for the benchmarks.
+#include "bench/steady_state.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/demo.h"
+#include "fire/fields.h"
+
+namespace {
+constexpr int STEADY_FRAME = 400;
+}
+
+// Retrace waiting stays on, but the benchmarks' retrace wait returns at once.
+void runToSteadyState() {
+    std::memset(fieldBlock, 0, sizeof fieldBlock);
+    if (!startUp()) {
+        std::fprintf(stderr, "emberflow-bench: %s in the current folder; run it from the build folder\n",
+                     IMAGE_MISSING_MESSAGE);
+        std::exit(1);
+    }
+    for (int frame = 0; frame < STEADY_FRAME; ++frame) runFrame();
+}
