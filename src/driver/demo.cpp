@@ -1,6 +1,7 @@
 // Runs the demo: the start-up sequence, the frame with its run control, and the exit screen.
 #include "driver/demo.h"
 
+#include "driver/frame_steps.h"
 #include "fire/cooling.h"
 #include "fire/fields.h"
 #include "fire/image.h"
@@ -46,34 +47,7 @@ bool startUp(const char* imageFileName) {
     return true;
 }
 
-bool runFrame() {
-    if (exitCountdown == 1) return false;
-    if (exitCountdown > 0) exitCountdown -= 1;
-    growTrail();
-    if (keyAvailable()) {
-        if (readKey() == SPACE_KEY)
-            vsyncEnabled = (vsyncEnabled + 1) & 1;
-        else
-            exitCountdown = RUN_OUT_FRAMES;
-    }
-    advanceOrbitPhases();
-    fireStep();
-    if (warpPhase == 0) {
-        meshRelax();
-        copyField();
-    } else {
-        meshWarp();
-    }
-    if (vsyncEnabled == 1) waitRetrace();
-    blitField(nextField);
-    warpPhase = (warpPhase + 1) & 1;
-    scrollCoolingMap();
-    if (exitCountdown != 0) return true;
-    drawOrbitTrail();
-    birthSpark();
-    updateSparks();
-    return true;
-}
+bool runFrame() { return runFrameWith<fireStep, meshRelax, meshWarp, drawOrbitTrail>(); }
 
 void showExitScreen() {
     setVideoMode(3);

@@ -17,13 +17,6 @@
 #include "vga/host.h"
 #include "vga/vga.h"
 
-// The emulated PC is linked for its default palette; nothing here runs the demo in process.
-void hostWaitRetrace() {}
-void hostPollInput() {}
-void hostScreenChanged() {}
-void hostPaletteChanged(int) {}
-void hostWriteOutput(const char*, size_t) {}
-void hostFlushOutput() {}
 
 namespace {
 

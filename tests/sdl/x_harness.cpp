@@ -23,13 +23,6 @@
 #include "vga/host.h"
 #include "vga/vga.h"
 
-// The program's code runs in this process only to compute the expected frames: nothing waits.
-void hostWaitRetrace() {}
-void hostPollInput() {}
-void hostScreenChanged() {}
-void hostPaletteChanged(int) {}
-void hostWriteOutput(const char*, size_t) {}
-void hostFlushOutput() {}
 
 int64_t monotonicMicroseconds() {
     timespec t;

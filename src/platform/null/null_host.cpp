@@ -1,4 +1,5 @@
-// The benchmarks' host: nothing waits, nothing is shown, output goes nowhere.
+// The null host: nothing waits, nothing is shown, output goes nowhere. For programs that run the
+// demo's frames in process only to compute or measure them (benchmarks, front-end tests).
 #include <cstddef>
 
 #include "vga/host.h"
