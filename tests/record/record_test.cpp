@@ -547,10 +547,11 @@ std::pair<std::string, std::string> runOnTerminal(const std::vector<std::string>
 // The line is drawn once a run has taken a second; 20000 frames take several.
 TEST(RecordProgress, ALongRunShowsItsProgressOnlyOnATerminal) {
     fs::path folder = scratch("progress");
-    std::vector<std::string> args = {EMBERFLOW_RECORDER, "--image", EMBERFLOW_TEST_IMAGE, "--frames", "20000", "--trace", "/dev/null"};
+    // Long enough to outlast the one second before the line appears even on a fast machine.
+    std::vector<std::string> args = {EMBERFLOW_RECORDER, "--image", EMBERFLOW_TEST_IMAGE, "--frames", "40000", "--trace", "/dev/null"};
     auto [terminal, file] = runOnTerminal(args, true, folder);
     EXPECT_NE(terminal.find("\r\033[Kemberflow-record: frame "), std::string::npos) << terminal;
-    EXPECT_NE(terminal.find(" of 20000"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find(" of 40000"), std::string::npos) << terminal;
     // The line is erased at the end, leaving the terminal as it was.
     ASSERT_GE(terminal.size(), 4u);
     EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\033[K");
