@@ -21,10 +21,7 @@ void meshAtRest() {
 class Mesh : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetProgram();
-        buildSineTable();
-        buildSqrtTable();
-        buildRowOffsets();
+        resetProgramWithTables();
     }
 };
 

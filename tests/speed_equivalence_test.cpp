@@ -31,10 +31,7 @@ using Block = uint8_t[3 * FIELD_SIZE];
 class SpeedEquivalence : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetProgram();
-        buildSineTable();
-        buildSqrtTable();
-        buildRowOffsets();
+        resetProgramWithTables();
     }
 };
 

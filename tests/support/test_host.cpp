@@ -34,3 +34,10 @@ void resetProgram() {
     keyboardClear();
     testHost = TestHost{};
 }
+
+void resetProgramWithTables() {
+    resetProgram();
+    buildSineTable();
+    buildSqrtTable();
+    buildRowOffsets();
+}

@@ -24,3 +24,5 @@ extern TestHost testHost;
 // Zeroes the program's fields, tables, mesh, screen and keyboard, as at program start,
 // and forgets what the host has counted.
 void resetProgram();
+// resetProgram, then the sine, square-root and row-offset tables built as start-up builds them.
+void resetProgramWithTables();
