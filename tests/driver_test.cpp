@@ -33,7 +33,7 @@ protected:
 TEST_F(Driver, StartUpLeavesTheScreenClearAndTheFirePaletteLoaded) {
     start();
     EXPECT_EQ(vgaMode, 0x13);
-    for (int i = 0; i < SCREEN_SIZE; ++i) ASSERT_EQ(screen[i], 0) << i;
+    for (int i = 0; i < SCREEN_SIZE; ++i) ASSERT_EQ(vgaMemory[i], 0) << i;
     EXPECT_EQ(vgaDac[255][0], 62);
     EXPECT_EQ(vgaDac[255][2], 22);
     EXPECT_EQ(trailLength, 1);
@@ -65,10 +65,10 @@ TEST_F(Driver, FirstFramesRelaxThenWarpAndStampTheGrowingTrail) {
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
             if (x < 80 || x >= 240) {
-                ASSERT_EQ(screen[320 * y + x], 0) << x << "," << y;
+                ASSERT_EQ(vgaMemory[320 * y + x], 0) << x << "," << y;
             }
     // The screen shows nextField.
-    for (int y = 0; y < 200; ++y) ASSERT_EQ(std::memcmp(screen + 320 * y + 80, nextField + 160 * y, 160), 0) << y;
+    for (int y = 0; y < 200; ++y) ASSERT_EQ(std::memcmp(vgaMemory + 320 * y + 80, nextField + 160 * y, 160), 0) << y;
 }
 
 TEST_F(Driver, AKeyStartsA100FrameRunOutWithoutTrailOrSparks) {

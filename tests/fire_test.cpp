@@ -166,7 +166,7 @@ TEST_F(Fire, CoolingMapIsShownAtTheLeftEdge) {
     showCoolingMap();
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
-            ASSERT_EQ(screen[320 * y + x], x < 160 ? coolingMap[at(x, y)] : 0) << x << "," << y;
+            ASSERT_EQ(vgaMemory[320 * y + x], x < 160 ? coolingMap[at(x, y)] : 0) << x << "," << y;
 }
 
 class ImageFile : public Fire {

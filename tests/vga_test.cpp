@@ -21,7 +21,6 @@ protected:
 
 TEST_F(Vga, ModeSetsResetMemoryAndPalette) {
     setVideoMode(0x13);
-    EXPECT_EQ(screen, vgaMemory);
     vgaMemory[100] = 5;
     setPaletteEntry(7, 1, 2, 3);
     setVideoMode(0x113);  // only the low 8 bits count
@@ -32,7 +31,6 @@ TEST_F(Vga, ModeSetsResetMemoryAndPalette) {
     for (const auto& e : expected)
         for (int k = 0; k < 3; ++k) EXPECT_EQ(vgaDac[e[0]][k], e[k + 1]) << "entry " << e[0];
     setVideoMode(3);
-    EXPECT_EQ(screen, vgaMemory);
     EXPECT_EQ(cursorRow, 0);
     EXPECT_EQ(row(0), "");
 }
@@ -52,9 +50,9 @@ TEST_F(Vga, BlitPlacesTheFieldInTheMiddle) {
     blitField(field);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
-            ASSERT_EQ(screen[320 * y + x], x >= 80 && x < 240 ? field[160 * y + x - 80] : 9) << x << "," << y;
+            ASSERT_EQ(vgaMemory[320 * y + x], x >= 80 && x < 240 ? field[160 * y + x - 80] : 9) << x << "," << y;
     clearScreen();
-    for (int i = 0; i < SCREEN_SIZE; ++i) ASSERT_EQ(screen[i], 0);
+    for (int i = 0; i < SCREEN_SIZE; ++i) ASSERT_EQ(vgaMemory[i], 0);
 }
 
 TEST_F(Vga, TextOutputLandsOnThePageOnlyInTextMode) {

@@ -51,7 +51,7 @@ bool runFrame() { return runFrameWith<fireStep, meshRelax, meshWarp, drawOrbitTr
 
 void showExitScreen() {
     setVideoMode(3);
-    setPaletteEntry(7, 0, 0, 0);
+    setPaletteEntry(EXIT_FADE_ENTRY, 0, 0, 0);
     for (int i = 0; i < 12; ++i) {
         consoleWrite("\n");
         consoleFlush();
@@ -61,9 +61,9 @@ void showExitScreen() {
         consoleWrite("\n");
         consoleFlush();
     }
-    for (int v = 0; v < 40; v += 2) {
+    for (int v = 0; v < EXIT_FADE_STEPS * EXIT_FADE_STEP; v += EXIT_FADE_STEP) {
         waitRetrace();
-        setPaletteEntry(7, v, v, v);
+        setPaletteEntry(EXIT_FADE_ENTRY, v, v, v);
     }
 }
 

@@ -8,9 +8,15 @@ constexpr int32_t SPACE_KEY = 32;
 constexpr const char* IMAGE_FILE_NAME = "fire.dat";
 constexpr const char* IMAGE_MISSING_MESSAGE = "fire.dat not found";
 
-// 14 spaces, the name, a colon and a space, then the address: 64 characters, no line end.
+// 14 spaces, the name, ", fire in C++: " and the address: 64 characters, no line end.
 constexpr const char CREDIT_LINE[] = "              emberflow, fire in C++: https://emberflow.example/";
 static_assert(sizeof CREDIT_LINE - 1 == 64);
+
+// The exit screen's fade: EXIT_FADE_STEPS retraces, after each of which DAC entry EXIT_FADE_ENTRY
+// is set to the grey EXIT_FADE_STEP times the step's number (0, 2, ..., 38).
+constexpr int EXIT_FADE_STEPS = 20;
+constexpr int EXIT_FADE_ENTRY = 7;
+constexpr int EXIT_FADE_STEP = 2;
 
 extern int32_t vsyncEnabled;   // 1: wait for retrace before each blit
 extern int32_t exitCountdown;  // 0 while running; the frames left during the run-out

@@ -45,7 +45,7 @@ void blendNoise() {
     }
 }
 
-void showCoolingMap() { blitFieldLeft(coolingMap); }
+void showCoolingMap() { blitFieldAt(coolingMap, 0); }
 
 void scrollCoolingMap() {
     std::memcpy(scrollRow, coolingMap, FIELD_WIDTH);

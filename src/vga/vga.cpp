@@ -10,7 +10,6 @@ uint8_t vgaDac[256][3];
 int vgaMode;
 uint8_t textPage[TEXT_PAGE_SIZE];
 int cursorRow, cursorColumn;
-uint8_t* screen;
 
 namespace {
 
@@ -107,7 +106,6 @@ void defaultPalette(uint8_t dac[256][3]) {
 }
 
 void setVideoMode(int mode) {
-    screen = vgaMemory;
     vgaMode = mode & 0xFF;
     // A BIOS mode set clears video memory and reloads the default palette.
     std::memset(vgaMemory, 0, sizeof vgaMemory);
@@ -127,18 +125,15 @@ void setPaletteEntry(int index, int red, int green, int blue) {
 
 void waitRetrace() { hostWaitRetrace(); }
 
-void blitField(const uint8_t* field) {
-    for (int r = 0; r < 200; ++r) std::memcpy(screen + 320 * r + 80, field + 160 * r, 160);
-    hostScreenChanged();
-}
+void blitField(const uint8_t* field) { blitFieldAt(field, 80); }
 
-void blitFieldLeft(const uint8_t* field) {
-    for (int r = 0; r < 200; ++r) std::memcpy(screen + 320 * r, field + 160 * r, 160);
+void blitFieldAt(const uint8_t* field, int firstColumn) {
+    for (int r = 0; r < 200; ++r) std::memcpy(vgaMemory + 320 * r + firstColumn, field + 160 * r, 160);
     hostScreenChanged();
 }
 
 void clearScreen() {
-    std::memset(screen, 0, SCREEN_SIZE);
+    std::memset(vgaMemory, 0, SCREEN_SIZE);
     hostScreenChanged();
 }
 
@@ -164,8 +159,6 @@ bool keyboardPush(uint8_t code) {
 }
 
 void keyboardClear() { keyHead = keyCount = 0; }
-
-int keyboardPending() { return keyCount; }
 
 void consoleWrite(const char* text) {
     size_t n = std::strlen(text);

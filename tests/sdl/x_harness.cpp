@@ -405,7 +405,7 @@ int ExpectedFrames::frameOf(const std::vector<uint32_t>& colours, int limit) {
         if (hashes[n] == wanted) return static_cast<int>(n + 1);
     std::vector<uint32_t> frame(SCREEN_SIZE);
     while (static_cast<int>(hashes.size()) < limit && runFrame()) {
-        for (int i = 0; i < SCREEN_SIZE; ++i) frame[static_cast<size_t>(i)] = palette[screen[i]];
+        for (int i = 0; i < SCREEN_SIZE; ++i) frame[static_cast<size_t>(i)] = palette[vgaMemory[i]];
         hashes.push_back(hashColours(frame));
         if (hashes.back() == wanted) return static_cast<int>(hashes.size());
     }

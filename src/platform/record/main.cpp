@@ -22,7 +22,6 @@
 #include "platform/record/report.h"
 #include "platform/record/video.h"
 #include "vga/host.h"
-#include "vga/vga.h"
 
 namespace {
 
@@ -44,8 +43,6 @@ constexpr const char* USAGE =
     "                     at 1 the exit screen's 720 x 400 text loses columns)\n"
     "  --from N           the PNG frames, GIF and video begin at frame N (default 1)\n"
     "The run's end, the exit screen through its fade, is recorded too when a key ends the run.\n";
-
-constexpr int EXIT_FADE_STEPS = 20;
 
 // Where the recording goes; all of it is set up before the first frame.
 std::FILE* rawFile;
@@ -98,16 +95,16 @@ bool recordPicture(const Picture& picture) {
 }
 
 bool recordFrame(long frame) {
-    if (rawFile) std::fwrite(screen, 1, SCREEN_SIZE, rawFile);
+    if (rawFile) std::fwrite(vgaMemory, 1, SCREEN_SIZE, rawFile);
     if (traceFile) {
         char hash[65];
-        sha256Hex(screen, SCREEN_SIZE, hash);
+        sha256Hex(vgaMemory, SCREEN_SIZE, hash);
         std::fprintf(traceFile, "%ld %s %d\n", frame, hash, vsyncEnabled);
     }
     if (writeFailed(rawFile) || writeFailed(traceFile)) return false;
     if ((!pngWanted && !gifWanted && !videoWanted) || frame < firstPictureFrame) return true;
     dacToRgb(vgaDac, palette);
-    Picture picture{screen, SCREEN_WIDTH, SCREEN_HEIGHT, palette};
+    Picture picture{vgaMemory, SCREEN_WIDTH, SCREEN_HEIGHT, palette};
     if (pngWanted && !pngFrames.writeFrame(frame, picture)) return false;
     return recordPicture(picture);
 }
@@ -117,7 +114,7 @@ bool recordExitStep(int step) {
     if (traceFile) {
         char hash[65];
         sha256Hex(textPage, TEXT_PAGE_SIZE, hash);
-        std::fprintf(traceFile, "fade %d %s %d %d %d\n", step, hash, vgaDac[7][0], vgaDac[7][1], vgaDac[7][2]);
+        std::fprintf(traceFile, "fade %d %s %d %d %d\n", step, hash, vgaDac[EXIT_FADE_ENTRY][0], vgaDac[EXIT_FADE_ENTRY][1], vgaDac[EXIT_FADE_ENTRY][2]);
     }
     progressExitStep(step);
     if (!pngWanted && !gifWanted && !videoWanted) return true;
@@ -138,7 +135,7 @@ void hostPollInput() {}
 void hostScreenChanged() {}
 // Each fade step of the exit screen is a retrace followed by the write of entry 7.
 void hostPaletteChanged(int index) {
-    if (!inExitScreen || index != 7 || retracesInExit <= fadeStepsLogged) return;
+    if (!inExitScreen || index != EXIT_FADE_ENTRY || retracesInExit <= fadeStepsLogged) return;
     fadeStepsLogged = retracesInExit;
     if (!recordingFailed && !recordExitStep(fadeStepsLogged)) recordingFailed = true;
 }

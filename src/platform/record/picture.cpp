@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/common/text_screen.h"
-#include "vga/vga.h"
+#include "vga/host.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "driver/demo.h"
+
 namespace {
 
 constexpr double FIRST_LINE_AFTER = 1.0;  // seconds
@@ -73,7 +75,7 @@ void progressFrame(long frame) {
     draw("\r\033[Kemberflow-record: frame %ld of %ld", frame, runFrames);
 }
 
-void progressExitStep(int step) { draw("\r\033[Kemberflow-record: exit screen, fade step %ld of %ld", step, 20); }
+void progressExitStep(int step) { draw("\r\033[Kemberflow-record: exit screen, fade step %ld of %ld", step, long{EXIT_FADE_STEPS}); }
 
 void progressEnd() {
     if (!lineShown) return;

@@ -9,7 +9,6 @@
 #include "platform/sdl/retrace_clock.h"
 #include "platform/sdl/window.h"
 #include "vga/host.h"
-#include "vga/vga.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sharp_scale.h"
 #include "platform/sdl/x_server.h"
-#include "vga/vga.h"
+#include "vga/host.h"
 
 namespace {
 

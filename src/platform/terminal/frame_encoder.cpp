@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/common/rgb.h"
-#include "vga/vga.h"
+#include "vga/host.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "platform/terminal/text_writer.h"
 #include "platform/terminal/tty.h"
 #include "vga/host.h"
-#include "vga/vga.h"
 
 namespace {
 

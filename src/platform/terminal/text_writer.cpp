@@ -6,7 +6,7 @@
 #include "platform/common/cp437.h"
 #include "platform/common/rgb.h"
 #include "platform/common/text_screen.h"
-#include "vga/vga.h"
+#include "vga/host.h"
 
 namespace {
 
