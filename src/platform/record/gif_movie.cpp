@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/common/retrace_clock.h"
 #include "platform/record/report.h"
 
 namespace {
 
 constexpr int FRAME_DELAY = 2;   // hundredths of a second: 50 frames a second
+constexpr uint64_t GIF_FRAMES_PER_CYCLE = CYCLE_SECONDS * 100 / FRAME_DELAY;
 constexpr int HOLD_DELAY = 200;  // the last picture of a run that ended with the exit screen
 
 void fillColourMap(ColorMapObject* map, const uint32_t palette[256]) {
@@ -22,7 +24,10 @@ void fillColourMap(ColorMapObject* map, const uint32_t palette[256]) {
 
 }  // namespace
 
-uint64_t GifMovie::pictureForFrame(uint64_t n) { return (2 * n * 125875 + 89800) / (2 * 89800); }
+// GIF frame n shows the picture nearest its time: round(n x retraces a cycle / GIF frames a cycle).
+uint64_t GifMovie::pictureForFrame(uint64_t n) {
+    return (2 * n * RETRACES_PER_CYCLE + GIF_FRAMES_PER_CYCLE) / (2 * GIF_FRAMES_PER_CYCLE);
+}
 
 bool GifMovie::open(const std::string& path, int scale) {
     path_ = path;

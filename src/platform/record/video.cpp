@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/common/retrace_clock.h"
 #include "platform/record/report.h"
 
 extern char** environ;
@@ -86,11 +87,12 @@ bool Video::open(const std::string& path, int scale) {
 
     const char* format = endsWith(path, ".mkv") ? "matroska" : endsWith(path, ".mov") ? "mov" : "mp4";
     std::string size = std::to_string(canvas_.width()) + "x" + std::to_string(canvas_.height());
+    std::string rate = std::to_string(RETRACES_PER_CYCLE) + "/" + std::to_string(CYCLE_SECONDS);
     // "file:" keeps ffmpeg from reading the name as an option or another protocol.
     std::string output = "file:" + path;
     std::vector<const char*> args = {
         "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-        "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size.c_str(), "-framerate", "125875/1796", "-i", "pipe:0",
+        "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size.c_str(), "-framerate", rate.c_str(), "-i", "pipe:0",
         "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=neighbor,setsar=1",
         "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-profile:v", "high", "-pix_fmt", "yuv420p",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv", "-an"};

@@ -1,28 +1,22 @@
 // The PC keyboard as DOS reads it: character codes, and the scan codes of the extended keys.
 #include "platform/sdl/keys.h"
 
+#include <utility>
+
 #include "platform/common/cp437.h"
+#include "platform/common/scan_codes.h"
 
 namespace {
 
-// A key without a character code: the scan code it delivers after the 0, plain and with Shift,
-// Ctrl or Alt held (0: the BIOS gives that combination no code of its own, it acts as plain).
-struct ExtendedKey {
-    SDL_Scancode scancode;
-    uint8_t plain, shift, ctrl, alt;
-};
-
-constexpr ExtendedKey EXTENDED_KEYS[] = {
-    {SDL_SCANCODE_F1, 0x3B, 0x54, 0x5E, 0x68},  {SDL_SCANCODE_F2, 0x3C, 0x55, 0x5F, 0x69},
-    {SDL_SCANCODE_F3, 0x3D, 0x56, 0x60, 0x6A},  {SDL_SCANCODE_F4, 0x3E, 0x57, 0x61, 0x6B},
-    {SDL_SCANCODE_F5, 0x3F, 0x58, 0x62, 0x6C},  {SDL_SCANCODE_F6, 0x40, 0x59, 0x63, 0x6D},
-    {SDL_SCANCODE_F7, 0x41, 0x5A, 0x64, 0x6E},  {SDL_SCANCODE_F8, 0x42, 0x5B, 0x65, 0x6F},
-    {SDL_SCANCODE_F9, 0x43, 0x5C, 0x66, 0x70},  {SDL_SCANCODE_F10, 0x44, 0x5D, 0x67, 0x71},
-    {SDL_SCANCODE_HOME, 0x47, 0, 0x77, 0},      {SDL_SCANCODE_UP, 0x48, 0, 0, 0},
-    {SDL_SCANCODE_PAGEUP, 0x49, 0, 0x84, 0},    {SDL_SCANCODE_LEFT, 0x4B, 0, 0x73, 0},
-    {SDL_SCANCODE_RIGHT, 0x4D, 0, 0x74, 0},     {SDL_SCANCODE_END, 0x4F, 0, 0x75, 0},
-    {SDL_SCANCODE_DOWN, 0x50, 0, 0, 0},         {SDL_SCANCODE_PAGEDOWN, 0x51, 0, 0x76, 0},
-    {SDL_SCANCODE_INSERT, 0x52, 0, 0, 0},       {SDL_SCANCODE_DELETE, 0x53, 0, 0, 0},
+// The window's keys that DOS delivers as a 0 and a scan code.
+constexpr std::pair<SDL_Scancode, PcKey> EXTENDED_KEYS[] = {
+    {SDL_SCANCODE_F1, PcKey::F1},         {SDL_SCANCODE_F2, PcKey::F2},         {SDL_SCANCODE_F3, PcKey::F3},
+    {SDL_SCANCODE_F4, PcKey::F4},         {SDL_SCANCODE_F5, PcKey::F5},         {SDL_SCANCODE_F6, PcKey::F6},
+    {SDL_SCANCODE_F7, PcKey::F7},         {SDL_SCANCODE_F8, PcKey::F8},         {SDL_SCANCODE_F9, PcKey::F9},
+    {SDL_SCANCODE_F10, PcKey::F10},       {SDL_SCANCODE_HOME, PcKey::Home},     {SDL_SCANCODE_UP, PcKey::Up},
+    {SDL_SCANCODE_PAGEUP, PcKey::PageUp}, {SDL_SCANCODE_LEFT, PcKey::Left},     {SDL_SCANCODE_RIGHT, PcKey::Right},
+    {SDL_SCANCODE_END, PcKey::End},       {SDL_SCANCODE_DOWN, PcKey::Down},     {SDL_SCANCODE_PAGEDOWN, PcKey::PageDown},
+    {SDL_SCANCODE_INSERT, PcKey::Insert}, {SDL_SCANCODE_DELETE, PcKey::Delete},
 };
 
 // The keypad's editing keys, which it is while Num Lock is off; with it on, its digits arrive as text.
@@ -45,11 +39,8 @@ ConsoleKey consoleKeyForPress(SDL_Scancode scancode, SDL_Keycode key, uint16_t m
     if (!(modifiers & KMOD_NUM))
         for (const auto& [keypad, editing] : KEYPAD_KEYS)
             if (scancode == keypad) scancode = editing;
-    for (const ExtendedKey& k : EXTENDED_KEYS) {
-        if (k.scancode != scancode) continue;
-        uint8_t code = alt && k.alt ? k.alt : ctrl && k.ctrl ? k.ctrl : shift && k.shift ? k.shift : k.plain;
-        return extended(code);
-    }
+    for (const auto& [sdlKey, pcKey] : EXTENDED_KEYS)
+        if (sdlKey == scancode) return extended(scanCode(pcKey, shift, ctrl, alt));
     switch (scancode) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "driver/demo.h"
-#include "platform/sdl/retrace_clock.h"
+#include "platform/common/retrace_clock.h"
 #include "platform/sdl/window.h"
 #include "vga/host.h"
 
@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int64_t FINAL_PAGE_NANOSECONDS = 5'000'000'000;
 
 Clock::time_point clockOrigin;  // the start of retrace 0 of the virtual display
-int64_t lastRetrace;
+RetraceClock retraceClock;
 bool showing;         // the window is shown, so changes are presented
 bool unshownChange;   // something changed since the last present
 int64_t lastPresent = -1'000'000'000;
@@ -49,13 +49,12 @@ void keepFinalPage() {
 
 }  // namespace
 
-// Sleeps until the next retrace of the virtual display (nextRetrace says which).
+// Sleeps until the next retrace of the virtual display (the retrace clock says which).
 void hostWaitRetrace() {
     handleWindowEvents();
     presentChange(true);
-    int64_t next = nextRetrace(lastRetrace, now());
-    std::this_thread::sleep_until(clockOrigin + std::chrono::nanoseconds(retraceTime(next)));
-    lastRetrace = next;
+    int64_t next = retraceClock.next(now());
+    std::this_thread::sleep_until(clockOrigin + std::chrono::nanoseconds(retraceTimeNs(next)));
 }
 
 void hostPollInput() {
@@ -91,7 +90,7 @@ int main() {
         return 1;
     }
     clockOrigin = Clock::now();
-    int64_t retracePeriod = retraceTime(RETRACES_PER_CYCLE) / RETRACES_PER_CYCLE;
+    int64_t retracePeriod = CYCLE_NS / RETRACES_PER_CYCLE;
     presentInterval = std::min<int64_t>(retracePeriod, 1'000'000'000 / monitorRefreshRate()) * 9 / 10;
 
     // The window stays hidden through the start-up, so a missing image ends with its message alone.

@@ -1,21 +1,23 @@
 // Decoding the escape sequences of a terminal's special keys into PC keyboard codes.
 #include "platform/terminal/key_decoder.h"
 
+#include "platform/common/scan_codes.h"
+
 namespace {
 
 // The scan code for the final byte of ESC [ ... final or ESC O ... final; 0 for none.
 uint8_t letterKey(uint8_t final) {
     switch (final) {
-    case 'A': return scan::UP;
-    case 'B': return scan::DOWN;
-    case 'C': return scan::RIGHT;
-    case 'D': return scan::LEFT;
-    case 'H': return scan::HOME;
-    case 'F': return scan::END;
-    case 'P': return scan::F1;
-    case 'Q': return scan::F1 + 1;
-    case 'R': return scan::F1 + 2;
-    case 'S': return scan::F1 + 3;
+    case 'A': return scanCode(PcKey::Up);
+    case 'B': return scanCode(PcKey::Down);
+    case 'C': return scanCode(PcKey::Right);
+    case 'D': return scanCode(PcKey::Left);
+    case 'H': return scanCode(PcKey::Home);
+    case 'F': return scanCode(PcKey::End);
+    case 'P': return functionKeyScanCode(1);
+    case 'Q': return functionKeyScanCode(2);
+    case 'R': return functionKeyScanCode(3);
+    case 'S': return functionKeyScanCode(4);
     default: return 0;
     }
 }
@@ -23,14 +25,14 @@ uint8_t letterKey(uint8_t final) {
 // The scan code for ESC [ n ~ (VT220 and rxvt numbering); 0 for none.
 uint8_t tildeKey(int n) {
     switch (n) {
-    case 1: case 7: return scan::HOME;
-    case 2: return scan::INSERT;
-    case 3: return scan::DELETE;
-    case 4: case 8: return scan::END;
-    case 5: return scan::PAGE_UP;
-    case 6: return scan::PAGE_DOWN;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(scan::F1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(scan::F1 + 5 + n - 17);
+    case 1: case 7: return scanCode(PcKey::Home);
+    case 2: return scanCode(PcKey::Insert);
+    case 3: return scanCode(PcKey::Delete);
+    case 4: case 8: return scanCode(PcKey::End);
+    case 5: return scanCode(PcKey::PageUp);
+    case 6: return scanCode(PcKey::PageDown);
+    case 11: case 12: case 13: case 14: case 15: return functionKeyScanCode(n - 10);
+    case 17: case 18: case 19: case 20: case 21: return functionKeyScanCode(n - 11);
     default: return 0;
     }
 }
@@ -89,7 +91,7 @@ void KeyDecoder::finish(Sink sink, void* context) {
     if (overlong_) {
         code = 0;
     } else if (length_ == 4 && sequence_[2] == '[') {
-        if (final >= 'A' && final <= 'E') code = static_cast<uint8_t>(scan::F1 + final - 'A');
+        if (final >= 'A' && final <= 'E') code = functionKeyScanCode(final - 'A' + 1);
     } else if (final == '~' && sequence_[1] == '[') {
         int n = 0;
         for (int i = 2; i < length_ - 1 && sequence_[i] >= '0' && sequence_[i] <= '9' && n < 1000; ++i)

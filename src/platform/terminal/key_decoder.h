@@ -4,13 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// PC scan codes of the keys without a character, delivered after a 0.
-namespace scan {
-constexpr uint8_t F1 = 0x3B, F10 = 0x44;  // F1 to F10 are 0x3B to 0x44
-constexpr uint8_t HOME = 0x47, UP = 0x48, PAGE_UP = 0x49, LEFT = 0x4B, RIGHT = 0x4D, END = 0x4F, DOWN = 0x50,
-                  PAGE_DOWN = 0x51, INSERT = 0x52, DELETE = 0x53;
-}  // namespace scan
-
 constexpr uint8_t ESCAPE_KEY = 27;
 
 // A lone Esc is told from the start of a sequence by the pause after it.

@@ -10,7 +10,7 @@
 #include "platform/terminal/frame_encoder.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/output_buffer.h"
-#include "platform/terminal/retrace_clock.h"
+#include "platform/common/retrace_clock.h"
 #include "platform/terminal/text_writer.h"
 #include "platform/terminal/tty.h"
 #include "vga/host.h"
@@ -25,7 +25,7 @@ FrameEncoder encoder;
 TextWriter textWriter;
 KeyDecoder keyDecoder;
 OutputBuffer textOut;
-RetraceSchedule schedule;
+RetraceClock retraceClock;
 ColourMode colourMode;
 int columns = 80, rows = 24;
 int shownMode;  // the mode the terminal shows: 0 (none yet), 0x13 or 3
@@ -109,7 +109,7 @@ void followMode() {
 void hostWaitRetrace() {
     service();
     textOut.flush();
-    const int64_t target = startNs + retraceTimeNs(schedule.next(tty::monotonicNs() - startNs));
+    const int64_t target = startNs + retraceTimeNs(retraceClock.next(tty::monotonicNs() - startNs));
     while (tty::monotonicNs() < target) {
         tty::sleepUntil(target);
         service();
