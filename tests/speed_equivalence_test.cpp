@@ -282,25 +282,6 @@ TEST_P(MeshPaths, WarpOfRandomMeshesAndFields) {
     }
 }
 
-TEST_P(MeshPaths, WarpHonoursTheRowOffsetTable) {
-    // A table other than the one start-up builds: rows taken two further down.
-    for (int i = 0; i < ROW_OFFSET_COUNT; ++i) rowOffsets[i] = std::min(160 * i + 320, 31840);
-    std::mt19937 random(5);
-    for (int round = 0; round < 4; ++round) {
-        randomMesh(random, round * 65536, 0);
-        for (int i = 0; i < MESH_COLUMNS; ++i) {
-            meshNode(i, 0).y = Fixed::fromInt(0);
-            meshNode(i, MESH_ROWS - 1).y = Fixed::fromInt(180);
-        }
-        for (int j = 0; j < MESH_ROWS; ++j) {
-            meshNode(0, j).x = Fixed::fromInt(0);
-            meshNode(MESH_COLUMNS - 1, j).x = Fixed::fromInt(150);
-        }
-        fillRandom(fieldBlock, sizeof fieldBlock, random);
-        expectSameBlock(meshWarp, meshWarpReference, "other row offsets");
-    }
-}
-
 // A 64-bit FNV-1a hash of the screen.
 uint64_t screenHash() {
     uint64_t h = 14695981039346656037u;

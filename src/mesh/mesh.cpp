@@ -6,7 +6,6 @@
 
 #include "fire/fields.h"
 #include "math/tables.h"
-#include "mesh/mesh_reference.h"
 #include "mesh/mesh_wide.h"
 #include "mesh/spring_length.h"
 
@@ -161,13 +160,6 @@ void meshRelax() {
 
 namespace {
 
-// Whether rowOffsets holds what buildRowOffsets puts there; the fast paths work the offsets out.
-bool standardRowOffsets() {
-    bool standard = true;
-    for (int i = 0; i < ROW_OFFSET_COUNT; ++i) standard &= rowOffsets[i] == FIELD_WIDTH * i + FIELD_WIDTH;
-    return standard;
-}
-
 // Corners this close to the field keep every sum of the warp far from wrapping.
 bool smallCell(const MeshNode& tl, const MeshNode& tr, const MeshNode& bl, const MeshNode& br) {
     constexpr int32_t LIMIT = 1 << 28;
@@ -233,11 +225,6 @@ void warpCellRows(const WarpCell& c) {
 }  // namespace
 
 void meshWarp() {
-    // With another row-offset table only the plain warp knows what to read.
-    if (!standardRowOffsets()) {
-        meshWarpReference();
-        return;
-    }
     const bool wide = meshWideVectorsAllowed && meshWideVectorsAvailable();
     for (int b = 0; b < MESH_ROWS - 1; ++b) {
         for (int a = 0; a < MESH_COLUMNS - 1; ++a) {

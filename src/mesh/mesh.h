@@ -27,7 +27,8 @@ inline MeshNode& meshNode(int i, int j) { return mesh[MESH_ROWS * i + j]; }
 void buildMesh();
 // One spring step: impulses from every interior centre to its eight neighbours, then move and damp.
 void meshRelax();
-// fireField rows 0 to 191 resampled from nextField through the mesh's 120 cells.
+// fireField rows 0 to 191 resampled from nextField through the mesh's 120 cells. Source row r starts
+// at 160 r + 160, as in the row-offset table that start-up builds: the warp works the offsets out.
 void meshWarp();
 // The plain copy of nextField into fireField on the frames that do not warp.
 void copyField();
