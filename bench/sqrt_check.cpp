@@ -1,5 +1,5 @@
 // emberflow-sqrt-check: shows over every 32-bit argument that the spring length's shortcut, in
-// its plain and its wide-vector form, gives fixedSqrt's value, which the spring step relies on.
+// its plain form and in the AVX-512 path's, gives fixedSqrt's value, which the spring step relies on.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "math/tables.h"
-#include "mesh/mesh_wide.h"
+#include "mesh/mesh_paths.h"
 #include "mesh/spring_length.h"
+#include "platform/common/vector_choice.h"
 
 namespace {
 
@@ -22,9 +23,11 @@ struct Tally {
 void checkRange(int64_t first, int64_t last, bool wide, Tally& tally) {
     uint64_t checked = 0, mismatches = 0;
     for (int64_t base = first; base <= last; base += 16) {
-        int32_t squared[16], lengths[16];
+        int32_t squared[16], lengths[16] = {};
         for (int lane = 0; lane < 16; ++lane) squared[lane] = static_cast<int32_t>(base + lane);
-        if (wide) springLengthsWide(squared, lengths);
+#if defined(EMBERFLOW_X86_PATHS)
+        if (wide) springLengthsAvx512(squared, lengths);
+#endif
         for (int lane = 0; lane < 16; ++lane) {
             Fixed v = Fixed::fromRaw(squared[lane]);
             int32_t plain = fixedSqrt(v).raw;
@@ -41,12 +44,13 @@ void checkRange(int64_t first, int64_t last, bool wide, Tally& tally) {
 }  // namespace
 
 int main() {
+    chooseVectorPathOrExit("emberflow-sqrt-check");
     buildSqrtTable();
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     bool anyMismatch = false;
     for (bool wide : {false, true}) {
-        if (wide && !meshWideVectorsAvailable()) {
-            std::printf("wide vectors: not available on this processor, not checked\n");
+        if (wide && !vectorPathRunnable(VectorPath::Avx512)) {
+            std::printf("avx512: not available on this processor or build, not checked\n");
             continue;
         }
         Tally tally;
@@ -57,7 +61,7 @@ int main() {
             workers.emplace_back(checkRange, from, to, wide, std::ref(tally));
         }
         for (std::thread& w : workers) w.join();
-        std::printf("%s: %llu arguments checked, %llu mismatches\n", wide ? "wide vectors" : "plain",
+        std::printf("%s: %llu arguments checked, %llu mismatches\n", wide ? "avx512" : "plain",
                     static_cast<unsigned long long>(tally.checked.load()),
                     static_cast<unsigned long long>(tally.mismatches.load()));
         anyMismatch |= tally.mismatches != 0;

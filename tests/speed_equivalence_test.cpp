@@ -1,5 +1,6 @@
 // The fast fire step, spring step, spring length, warp and trail against their plain transcriptions: the
-// same bytes and the same mesh, on real frames and on random fields and meshes.
+// same bytes and the same mesh, on real frames and on random fields and meshes, on every vector path
+// this processor runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,13 +11,14 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/frame_paths.h"
 #include "driver/frame_reference.h"
 #include "fire/fields.h"
 #include "fire/fire_reference.h"
 #include "math/tables.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_reference.h"
-#include "mesh/mesh_wide.h"
+#include "mesh/mesh_paths.h"
 #include "mesh/spring_length.h"
 #include "sparks/trail.h"
 #include "sparks/trail_reference.h"
@@ -35,20 +37,22 @@ protected:
     }
 };
 
-// The mesh steps, once with the wide-vector loops (where the processor has them) and once with
-// the baseline loops.
-class MeshPaths : public SpeedEquivalence, public ::testing::WithParamInterface<bool> {
+// The fast steps once on each vector path; those this processor lacks are skipped, plain never is.
+class OnEachPath : public SpeedEquivalence, public ::testing::WithParamInterface<VectorPath> {
 protected:
     void SetUp() override {
-        if (GetParam() && !meshWideVectorsAvailable()) GTEST_SKIP() << "this processor lacks the wide vectors";
+        if (!vectorPathRunnable(GetParam()))
+            GTEST_SKIP() << "this processor or build has no " << vectorPathName(GetParam()) << " path";
         SpeedEquivalence::SetUp();
-        meshWideVectorsAllowed = GetParam();
+        useVectorPath(GetParam());
     }
-    void TearDown() override { meshWideVectorsAllowed = true; }
+    void TearDown() override { useVectorPath(VectorPath::Plain); }
 };
 
-INSTANTIATE_TEST_SUITE_P(, MeshPaths, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Baseline"; });
+INSTANTIATE_TEST_SUITE_P(, OnEachPath, ::testing::ValuesIn(VECTOR_PATHS),
+                         [](const ::testing::TestParamInfo<VectorPath>& info) {
+                             return std::string(vectorPathName(info.param));
+                         });
 
 void fillRandom(uint8_t* bytes, size_t size, std::mt19937& random) {
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(random());
@@ -87,7 +91,7 @@ void expectSameBlock(void (*step)(), void (*reference)(), const char* what) {
         << what << ", first difference at " << firstByteDifference(fast, fieldBlock, sizeof fast);
 }
 
-TEST_F(SpeedEquivalence, FireStepOnRandomAndExtremeFields) {
+TEST_P(OnEachPath, FireStepOnRandomAndExtremeFields) {
     std::mt19937 random(1);
     struct Case {
         const char* name;
@@ -164,13 +168,14 @@ TEST_F(SpeedEquivalence, SpringLengthEqualsFixedSqrt) {
     EXPECT_EQ(failures, 0);
 }
 
-TEST_F(SpeedEquivalence, WideSpringLengthsEqualFixedSqrt) {
-    if (!meshWideVectorsAvailable()) GTEST_SKIP() << "this processor lacks the wide vectors";
+#if defined(EMBERFLOW_X86_PATHS)
+TEST_F(SpeedEquivalence, Avx512SpringLengthsEqualFixedSqrt) {
+    if (!vectorPathRunnable(VectorPath::Avx512)) GTEST_SKIP() << "this processor has no avx512 path";
     std::vector<int32_t> arguments = springLengthArguments();
     int failures = 0;
     for (size_t k = 0; k < arguments.size(); k += 16) {
         int32_t lengths[16];
-        springLengthsWide(&arguments[k], lengths);
+        springLengthsAvx512(&arguments[k], lengths);
         for (size_t lane = 0; lane < 16; ++lane) {
             int32_t v = arguments[k + lane], plain = fixedSqrt(Fixed::fromRaw(v)).raw;
             if (lengths[lane] != plain && ++failures <= 10)
@@ -179,6 +184,7 @@ TEST_F(SpeedEquivalence, WideSpringLengthsEqualFixedSqrt) {
     }
     EXPECT_EQ(failures, 0);
 }
+#endif
 
 // Steps the fast and the plain relaxation side by side from the same mesh and compares every node,
 // border velocities included, after every step.
@@ -211,7 +217,7 @@ void randomMesh(std::mt19937& random, int32_t spread, int32_t speed) {
         }
 }
 
-TEST_P(MeshPaths, RelaxationOfTheStartShapeAndOfRandomMeshes) {
+TEST_P(OnEachPath, RelaxationOfTheStartShapeAndOfRandomMeshes) {
     buildMesh();
     expectSameRelaxation(3000, "start shape");
 
@@ -236,7 +242,7 @@ TEST_P(MeshPaths, RelaxationOfTheStartShapeAndOfRandomMeshes) {
         }
 }
 
-TEST_P(MeshPaths, RelaxationOfWildMeshes) {
+TEST_P(OnEachPath, RelaxationOfWildMeshes) {
     // Squares that leave the Fixed range and wrap, negative sums, velocities that wrap.
     std::mt19937 random(3);
     for (int round = 0; round < 20; ++round) {
@@ -250,7 +256,7 @@ TEST_P(MeshPaths, RelaxationOfWildMeshes) {
     }
 }
 
-TEST_P(MeshPaths, WarpOfRandomMeshesAndFields) {
+TEST_P(OnEachPath, WarpOfRandomMeshesAndFields) {
     std::mt19937 random(4);
     struct Case {
         const char* name;
@@ -312,7 +318,7 @@ DemoRun runDemoWith(bool (*frame)()) {
     return run;
 }
 
-TEST_P(MeshPaths, WholeFramesShowTheSamePictures) {
+TEST_P(OnEachPath, WholeFramesShowTheSamePictures) {
     DemoRun fast = runDemoWith(runFrame);
     DemoRun plain = runDemoWith(runFrameReference);
     ASSERT_EQ(fast.screens.size(), 1599u);  // the run-out started at frame 1500 ends the loop at 1600

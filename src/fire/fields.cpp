@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "math/clones.h"
+#include "math/vector_path.h"
 
 alignas(64) uint8_t fieldBlock[3 * FIELD_SIZE];
 
@@ -14,7 +14,7 @@ namespace {
 // the rounded-down mean of the bytes themselves, so three such means of complements give the
 // result rounded down twice; the unit that loses is put back when both pairs and both halves
 // were odd. Checked against the plain sum for all 2^32 inputs.
-inline uint8_t quarterSum(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+EMBERFLOW_INLINE uint8_t quarterSum(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     uint8_t na = static_cast<uint8_t>(~a), nb = static_cast<uint8_t>(~b);
     uint8_t nc = static_cast<uint8_t>(~c), nd = static_cast<uint8_t>(~d);
     // The complements of floor((a + b) / 2) and floor((c + d) / 2).
@@ -25,9 +25,8 @@ inline uint8_t quarterSum(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     return static_cast<uint8_t>(static_cast<uint8_t>(~quarter) + lost);
 }
 
-}  // namespace
-
-EMBERFLOW_VECTOR_CLONES void fireStep() {
+// Written for the compiler to turn into vector code, as wide as the function it is expanded in allows.
+EMBERFLOW_INLINE void fireStepCells() {
     // Destination q reads source p = q + 160: above it q, left q + 159, right q + 161, below q + 320,
     // and the cooling byte at p. Read and written ranges never overlap.
     const uint8_t* __restrict above = fireField;
@@ -41,3 +40,14 @@ EMBERFLOW_VECTOR_CLONES void fireStep() {
         out[q] = static_cast<uint8_t>(std::max(average, cool[q]) - cool[q]);
     }
 }
+
+}  // namespace
+
+void fireStepPlain() { fireStepCells(); }
+
+#if defined(EMBERFLOW_X86_PATHS)
+EMBERFLOW_AVX2 void fireStepAvx2() { fireStepCells(); }
+EMBERFLOW_AVX512 void fireStepAvx512() { fireStepCells(); }
+#endif
+
+void (*fireStepInUse)() = fireStepPlain;

@@ -7,6 +7,7 @@
 
 #include "driver/demo.h"
 #include "platform/common/retrace_clock.h"
+#include "platform/common/vector_choice.h"
 #include "platform/sdl/window.h"
 #include "vga/host.h"
 
@@ -77,6 +78,7 @@ void hostWriteOutput(const char* data, size_t size) { std::fwrite(data, 1, size,
 void hostFlushOutput() { std::fflush(stdout); }
 
 int main() {
+    chooseVectorPathOrExit("emberflow");
     std::string problem;
     switch (openWindow(problem)) {
     case WindowOpening::Opened:

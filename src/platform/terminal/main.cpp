@@ -7,10 +7,11 @@
 #include <cstring>
 
 #include "driver/demo.h"
+#include "platform/common/retrace_clock.h"
+#include "platform/common/vector_choice.h"
 #include "platform/terminal/frame_encoder.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/output_buffer.h"
-#include "platform/common/retrace_clock.h"
 #include "platform/terminal/text_writer.h"
 #include "platform/terminal/tty.h"
 #include "vga/host.h"
@@ -162,6 +163,7 @@ void hostWriteOutput(const char* data, size_t size) {
 void hostFlushOutput() { textOut.flush(); }
 
 int main() {
+    chooseVectorPathOrExit("emberflow-term");
     if (!tty::begin()) {
         std::fputs("emberflow-term: standard output is not a terminal; run it in one\n", stderr);
         return 1;

@@ -1,5 +1,5 @@
 // The inner loops of the spring step and the warp, shared by the baseline code in mesh.cpp and the
-// wide-vector code in mesh_wide.cpp, which runs where the processor has it.
+// vector code of the paths that have their own (mesh_avx2.cpp, mesh_avx512.cpp).
 #pragma once
 
 #include <cstdint>
@@ -30,18 +30,14 @@ struct WarpCell {
     uint8_t* out;  // its first destination byte in fireField
 };
 
-// False makes the spring step and the warp keep to their baseline loops, so that tests and
-// benchmarks can check and time those on any processor.
-extern bool meshWideVectorsAllowed;
-
-// Whether this build has the wide loops and the processor can run them.
-bool meshWideVectorsAvailable();
-// springLength of 16 squared lengths at once, raw values in and out.
-void springLengthsWide(const int32_t* squared, int32_t* lengths);
+#if defined(EMBERFLOW_X86_PATHS)
+// springLength of 16 squared lengths at once, raw values in and out, in AVX-512.
+void springLengthsAvx512(const int32_t* squared, int32_t* lengths);
 // The impulses of every slot from its separation, squared length and rest length, exactly as the
-// baseline loop finds them.
-void settleSpringsWide(SpringBatch& batch);
+// baseline loop finds them, in AVX-512.
+void settleSpringsAvx512(SpringBatch& batch);
 // A cell whose corners lie within 2^28 raw units of the origin, with its samples picked 16 at a
-// time from a table of source rows. False, with nothing written, when its samples reach outside
-// nextField or span more than 32 columns.
-bool warpCellWide(const WarpCell& cell);
+// time from a table of source rows, in AVX-512. False, with nothing written, when its samples
+// reach outside nextField or span more than 32 columns.
+bool warpCellAvx512(const WarpCell& cell);
+#endif
