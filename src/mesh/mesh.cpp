@@ -164,14 +164,6 @@ bool smallCell(const MeshNode& tl, const MeshNode& tr, const MeshNode& bl, const
     return small;
 }
 
-// The source of a sample, clamped into nextField. Clamping changes no sample that lies inside, so
-// this is the plain warp's choice inside and outside alike.
-EMBERFLOW_INLINE uint8_t clampedSample(uint32_t px, uint32_t py) {
-    int row = std::clamp(static_cast<int32_t>(py) >> 16, 0, ROW_OFFSET_COUNT - 1);
-    int index = (static_cast<int32_t>(px) >> 16) + FIELD_WIDTH * row + FIELD_WIDTH;
-    return nextField[std::clamp(index, 0, FIELD_SIZE - 1)];
-}
-
 // Any cell, the sums wrapping as they may.
 EMBERFLOW_INLINE void warpCellClamped(const WarpCell& c) {
     uint32_t lx = static_cast<uint32_t>(c.leftX), ly = static_cast<uint32_t>(c.leftY);
@@ -189,27 +181,12 @@ EMBERFLOW_INLINE void warpCellClamped(const WarpCell& c) {
     }
 }
 
-// A small cell, row by row: the samples of a row lie on a line, so its two ends bound them, and a
-// row inside nextField needs no clamping.
+// A small cell, row by row.
 EMBERFLOW_INLINE bool warpCellRows(const WarpCell& c) {
     int32_t lx = c.leftX, ly = c.leftY, rx = c.rightX, ry = c.rightY;
     uint8_t* out = c.out;
     for (int k = 0; k < MESH_CELL_SIZE; ++k, out += FIELD_WIDTH) {
-        int32_t sx = (rx - lx) >> 4, sy = (ry - ly) >> 4;
-        int32_t ex = lx + 15 * sx, ey = ly + 15 * sy;
-        int32_t rowLow = std::min(ly, ey) >> 16, rowHigh = std::max(ly, ey) >> 16;
-        int32_t columnLow = std::min(lx, ex) >> 16, columnHigh = std::max(lx, ex) >> 16;
-        bool inside = rowLow >= 0 && rowHigh < ROW_OFFSET_COUNT &&
-                      columnLow + FIELD_WIDTH * rowLow + FIELD_WIDTH >= 0 &&
-                      columnHigh + FIELD_WIDTH * rowHigh + FIELD_WIDTH < FIELD_SIZE;
-        int32_t px = lx, py = ly;
-        if (inside) {
-            for (int m = 0; m < MESH_CELL_SIZE; ++m, px += sx, py += sy)
-                out[m] = nextField[(px >> 16) + FIELD_WIDTH * (py >> 16) + FIELD_WIDTH];
-        } else {
-            for (int m = 0; m < MESH_CELL_SIZE; ++m, px += sx, py += sy)
-                out[m] = clampedSample(static_cast<uint32_t>(px), static_cast<uint32_t>(py));
-        }
+        warpRowSmall(out, lx, ly, (rx - lx) >> 4, (ry - ly) >> 4);
         lx += c.leftStepX;
         ly += c.leftStepY;
         rx += c.rightStepX;
@@ -255,7 +232,7 @@ void meshWarpPlain() { warpWith<noCell>(); }
 
 #if defined(EMBERFLOW_X86_PATHS)
 EMBERFLOW_AVX2 void meshRelaxAvx2() { relaxWith<settleSprings>(); }
-EMBERFLOW_AVX2 void meshWarpAvx2() { warpWith<noCell>(); }
+EMBERFLOW_AVX2 void meshWarpAvx2() { warpWith<warpCellAvx2>(); }
 EMBERFLOW_AVX512 void meshRelaxAvx512() { relaxWith<settleSpringsAvx512>(); }
 EMBERFLOW_AVX512 void meshWarpAvx512() { warpWith<warpCellAvx512>(); }
 #endif
