@@ -25,6 +25,9 @@
 #include "support/test_host.h"
 #include "vga/vga.h"
 
+// How the tests name a path in their parameters.
+void PrintTo(VectorPath path, std::ostream* out) { *out << vectorPathName(path); }
+
 namespace {
 
 using Mesh = MeshNode[MESH_COLUMNS * MESH_ROWS];
@@ -53,6 +56,23 @@ INSTANTIATE_TEST_SUITE_P(, OnEachPath, ::testing::ValuesIn(VECTOR_PATHS),
                          [](const ::testing::TestParamInfo<VectorPath>& info) {
                              return std::string(vectorPathName(info.param));
                          });
+
+TEST(VectorPaths, RequestsByName) {
+    EXPECT_EQ(requestVectorPath("plain"), VectorPathRequest::Chosen);
+    EXPECT_EQ(vectorPathInUse(), VectorPath::Plain);
+    EXPECT_EQ(requestVectorPath(nullptr), VectorPathRequest::Chosen);
+    EXPECT_EQ(vectorPathInUse(), widestVectorPath());
+    for (VectorPath path : VECTOR_PATHS) {
+        EXPECT_EQ(requestVectorPath(vectorPathName(path)),
+                  vectorPathRunnable(path) ? VectorPathRequest::Chosen : VectorPathRequest::NotRunnable);
+        if (vectorPathRunnable(path)) {
+            EXPECT_EQ(vectorPathInUse(), path);
+        }
+    }
+    for (const char* name : {"bogus", "AVX2", "avx", " plain"}) EXPECT_EQ(requestVectorPath(name), VectorPathRequest::Unknown) << name;
+    EXPECT_TRUE(vectorPathRunnable(VectorPath::Plain));
+    useVectorPath(VectorPath::Plain);
+}
 
 void fillRandom(uint8_t* bytes, size_t size, std::mt19937& random) {
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(random());
