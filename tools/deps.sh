@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages emberflow needs: "build" for the programs, "test" adds the test tools.
+# Installs the Debian packages emberflow needs: "build" for the programs, "test" adds the test tools,
+# "arm64" the ARM64 cross toolchain, qemu-user and the ARM64 libraries the programs and tests link.
 # As root it runs apt-get itself; otherwise it prints the apt-get line to run and fails.
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libssl-dev libsdl2-dev libpng-dev libgif-dev console-setup-linux)
+arm64_packages=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libssl-dev:arm64 libpng-dev:arm64 libgif-dev:arm64
+                zlib1g-dev:arm64)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox tmux valgrind ffmpeg clang libclang-rt-14-dev)
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-build}" == test ]]; then wanted+=("${test_packages[@]}"); fi
+if [[ "${1:-build}" == arm64 ]]; then wanted=("${arm64_packages[@]}"); fi
 
 missing=()
 for package in "${wanted[@]}"; do
@@ -20,6 +24,9 @@ done
 if [[ $(id -u) -eq 0 ]]; then
   echo "emberflow: installing ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
+  if [[ "${1:-build}" == arm64 ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    dpkg --add-architecture arm64
+  fi
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 else
