@@ -189,20 +189,28 @@ TEST_F(SpeedEquivalence, SpringLengthEqualsFixedSqrt) {
 }
 
 #if defined(EMBERFLOW_X86_PATHS)
-TEST_F(SpeedEquivalence, Avx512SpringLengthsEqualFixedSqrt) {
-    if (!vectorPathRunnable(VectorPath::Avx512)) GTEST_SKIP() << "this processor has no avx512 path";
+TEST_F(SpeedEquivalence, VectorSpringLengthsEqualFixedSqrt) {
+    struct Path {
+        VectorPath path;
+        void (*lengths)(const int32_t*, int32_t*);
+        size_t lanes;
+    };
+    const Path paths[] = {{VectorPath::Avx2, springLengthsAvx2, 8}, {VectorPath::Avx512, springLengthsAvx512, 16}};
     std::vector<int32_t> arguments = springLengthArguments();
-    int failures = 0;
-    for (size_t k = 0; k < arguments.size(); k += 16) {
-        int32_t lengths[16];
-        springLengthsAvx512(&arguments[k], lengths);
-        for (size_t lane = 0; lane < 16; ++lane) {
-            int32_t v = arguments[k + lane], plain = fixedSqrt(Fixed::fromRaw(v)).raw;
-            if (lengths[lane] != plain && ++failures <= 10)
-                ADD_FAILURE() << "raw " << v << ": " << lengths[lane] << " against " << plain;
+    for (const Path& p : paths) {
+        if (!vectorPathRunnable(p.path)) continue;
+        int failures = 0;
+        for (size_t k = 0; k < arguments.size(); k += p.lanes) {
+            int32_t lengths[16];
+            p.lengths(&arguments[k], lengths);
+            for (size_t lane = 0; lane < p.lanes; ++lane) {
+                int32_t v = arguments[k + lane], plain = fixedSqrt(Fixed::fromRaw(v)).raw;
+                if (lengths[lane] != plain && ++failures <= 10)
+                    ADD_FAILURE() << vectorPathName(p.path) << ", raw " << v << ": " << lengths[lane] << " against " << plain;
+            }
         }
+        EXPECT_EQ(failures, 0) << vectorPathName(p.path);
     }
-    EXPECT_EQ(failures, 0);
 }
 #endif
 

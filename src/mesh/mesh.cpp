@@ -231,7 +231,7 @@ void meshRelaxPlain() { relaxWith<settleSprings>(); }
 void meshWarpPlain() { warpWith<noCell>(); }
 
 #if defined(EMBERFLOW_X86_PATHS)
-EMBERFLOW_AVX2 void meshRelaxAvx2() { relaxWith<settleSprings>(); }
+EMBERFLOW_AVX2 void meshRelaxAvx2() { relaxWith<settleSpringsAvx2>(); }
 EMBERFLOW_AVX2 void meshWarpAvx2() { warpWith<warpCellAvx2>(); }
 EMBERFLOW_AVX512 void meshRelaxAvx512() { relaxWith<settleSpringsAvx512>(); }
 EMBERFLOW_AVX512 void meshWarpAvx512() { warpWith<warpCellAvx512>(); }

@@ -77,6 +77,10 @@ EMBERFLOW_INLINE void warpRowSmall(uint8_t* out, int32_t lx, int32_t ly, int32_t
 // A small cell (corners within 2^28 raw units of the origin) two destination rows at a time, each
 // picked from a table of up to four source rows of 32 bytes, in AVX2. Always done.
 bool warpCellAvx2(const WarpCell& cell);
+// springLength of 8 squared lengths at once, raw values in and out, in AVX2.
+void springLengthsAvx2(const int32_t* squared, int32_t* lengths);
+// settleSprings' impulses, exactly, in AVX2.
+void settleSpringsAvx2(SpringBatch& batch);
 // springLength of 16 squared lengths at once, raw values in and out, in AVX-512.
 void springLengthsAvx512(const int32_t* squared, int32_t* lengths);
 // The impulses of every slot from its separation, squared length and rest length, exactly as the

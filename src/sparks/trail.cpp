@@ -1,6 +1,8 @@
 // Advances the orbit phases and stamps the trail into the fire.
 #include "sparks/trail.h"
 
+#include <cstring>
+
 #include "fire/fields.h"
 #include "math/tables.h"
 
@@ -34,8 +36,11 @@ void drawOrbitTrail() {
         int32_t column = (fixedSin(dotAngle) * radius + Fixed::fromInt(80)).toInt();
         int32_t row = (fixedCos(dotAngle) * radius + Fixed::fromInt(135)).toInt();
         // The ring always lies within columns 20 to 141 and rows 75 to 197, so no clipping.
+        // Each row of the block in one two-byte store: half as many stores, which bound this loop.
         uint8_t* o = fireField + row * FIELD_WIDTH + column;
-        o[0] = o[FIELD_WIDTH] = o[2 * FIELD_WIDTH] = 255;
-        o[1] = o[FIELD_WIDTH + 1] = o[2 * FIELD_WIDTH + 1] = 255;
+        const uint16_t both = 0xFFFF;
+        std::memcpy(o, &both, 2);
+        std::memcpy(o + FIELD_WIDTH, &both, 2);
+        std::memcpy(o + 2 * FIELD_WIDTH, &both, 2);
     }
 }
