@@ -18,6 +18,8 @@
 #include "fire/fire_reference.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_reference.h"
+#include "sparks/trail.h"
+#include "sparks/trail_reference.h"
 #include "platform/common/vector_choice.h"
 
 namespace {
@@ -52,6 +54,16 @@ void benchmarkMeshWarp(benchmark::State& state) {
     runToSteadyState();
     for (auto _ : state) {
         step();
+        benchmark::ClobberMemory();
+    }
+}
+
+// The full trail of 701 dots at its frame-400 phases.
+template <void (*trail)()>
+void benchmarkTrail(benchmark::State& state) {
+    runToSteadyState();
+    for (auto _ : state) {
+        trail();
         benchmark::ClobberMemory();
     }
 }
@@ -178,6 +190,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("meshRelax/reference", benchmarkMeshRelax<meshRelaxReference>);
     benchmark::RegisterBenchmark("meshWarp/reference", benchmarkMeshWarp<meshWarpReference>);
     benchmark::RegisterBenchmark("frame/reference", benchmarkFrame<runFrameReference>);
+    benchmark::RegisterBenchmark("drawOrbitTrail", benchmarkTrail<drawOrbitTrail>);
+    benchmark::RegisterBenchmark("drawOrbitTrail/reference", benchmarkTrail<drawOrbitTrailReference>);
     benchmark::RegisterBenchmark("memcpy32000", benchmarkMemcpy);
     registerFrontEndBenchmarks();
 

@@ -157,11 +157,13 @@ std::vector<int32_t> springLengthArguments() {
     return arguments;
 }
 
-TEST_F(SpeedEquivalence, TrailAtRandomPhasesAndLengths) {
+TEST_P(OnEachPath, TrailAtRandomPhasesAndLengths) {
     std::mt19937 random(11);
     static Block fast, plain;
     for (int round = 0; round < 200; ++round) {
         orbitPhase = Fixed::fromRaw(static_cast<int32_t>(random()));
+        // Some trails whose dot angles wrap past the largest Fixed to the most negative one.
+        if (round < 20) orbitPhase = Fixed::fromRaw(INT32_MAX - static_cast<int32_t>(random() % 400000));
         pulsePhase = Fixed::fromRaw(static_cast<int32_t>(random()));
         orbitSwing = fixedSin(orbitPhase) * Fixed::fromInt(8);
         trailLength = round % 2 ? 701 : 1 + 2 * static_cast<int32_t>(random() % 351);

@@ -6,6 +6,7 @@
 
 #include "fire/fields.h"
 #include "mesh/mesh.h"
+#include "sparks/trail.h"
 
 namespace {
 
@@ -52,11 +53,13 @@ void useVectorPath(VectorPath path) {
             fireStepInUse = fireStepAvx2;
             meshRelaxInUse = meshRelaxAvx2;
             meshWarpInUse = meshWarpAvx2;
+            drawOrbitTrailInUse = drawOrbitTrailAvx2;
             return;
         case VectorPath::Avx512:
             fireStepInUse = fireStepAvx512;
             meshRelaxInUse = meshRelaxAvx512;
             meshWarpInUse = meshWarpAvx512;
+            drawOrbitTrailInUse = drawOrbitTrailAvx2;
             return;
 #endif
         default:
@@ -64,6 +67,7 @@ void useVectorPath(VectorPath path) {
             fireStepInUse = fireStepPlain;
             meshRelaxInUse = meshRelaxPlain;
             meshWarpInUse = meshWarpPlain;
+            drawOrbitTrailInUse = drawOrbitTrailPlain;
             return;
     }
 }

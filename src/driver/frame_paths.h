@@ -8,7 +8,7 @@
 bool vectorPathRunnable(VectorPath path);
 // The fastest path that vectorPathRunnable allows.
 VectorPath widestVectorPath();
-// Points fireStep, meshRelax and meshWarp at the path's functions; the path must be runnable.
+// Points fireStep, meshRelax, meshWarp and drawOrbitTrail at the path's functions; the path must be runnable.
 void useVectorPath(VectorPath path);
 // The path in use: plain until one is chosen.
 VectorPath vectorPathInUse();
