@@ -26,6 +26,9 @@ bool processorRuns(VectorPath path) {
                    __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
                    __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi");
 #endif
+#if defined(EMBERFLOW_ARM64_PATHS)
+        case VectorPath::Neon: return true;
+#endif
         default: return false;
     }
 }
@@ -60,6 +63,15 @@ void useVectorPath(VectorPath path) {
             meshRelaxInUse = meshRelaxAvx512;
             meshWarpInUse = meshWarpAvx512;
             drawOrbitTrailInUse = drawOrbitTrailAvx2;
+            return;
+#endif
+#if defined(EMBERFLOW_ARM64_PATHS)
+        // Only the fire step has NEON code of its own; the compiler's does well enough elsewhere.
+        case VectorPath::Neon:
+            fireStepInUse = fireStepNeon;
+            meshRelaxInUse = meshRelaxPlain;
+            meshWarpInUse = meshWarpPlain;
+            drawOrbitTrailInUse = drawOrbitTrailPlain;
             return;
 #endif
         default:

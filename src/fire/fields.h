@@ -28,3 +28,6 @@ void fireStepPlain();
 void fireStepAvx2();
 void fireStepAvx512();
 #endif
+#if defined(EMBERFLOW_ARM64_PATHS)
+void fireStepNeon();
+#endif

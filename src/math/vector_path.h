@@ -25,7 +25,8 @@ constexpr const char* vectorPathName(VectorPath path) {
 #define EMBERFLOW_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #define EMBERFLOW_AVX512 __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")))
 #endif
-// Every ARM64 processor has NEON, and the baseline build already uses it.
+// Every ARM64 processor has NEON, and the baseline build already uses it; the NEON path adds
+// hand-written steps where those need fewer instructions.
 #if defined(__aarch64__)
 #define EMBERFLOW_ARM64_PATHS 1
 #endif
