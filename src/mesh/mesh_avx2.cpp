@@ -169,7 +169,6 @@ EMBERFLOW_AVX2 void settleSpringsAvx2(SpringBatch& batch) {
 EMBERFLOW_AVX2 bool warpCellAvx2(const WarpCell& c) {
     alignas(32) int32_t lx[16], ly[16], sx[16], sy[16], rowLow[16], columnLow[16], span[16];
     uint32_t fits = 0;
-    int32_t widestSpan = 0;
     for (int h = 0; h < 2; ++h) {
         __m256i k = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(8 * h));
         __m256i x = edge(k, c.leftX, c.leftStepX), y = edge(k, c.leftY, c.leftStepY);
@@ -197,15 +196,12 @@ EMBERFLOW_AVX2 bool warpCellAvx2(const WarpCell& c) {
         _mm256_store_si256(reinterpret_cast<__m256i*>(columnLow + 8 * h), cLow);
         _mm256_store_si256(reinterpret_cast<__m256i*>(span + 8 * h), rows);
     }
-    for (int k = 0; k < 16; ++k) widestSpan = std::max(widestSpan, span[k]);
 
     uint8_t* out = c.out;
     for (int k = 0; k < MESH_CELL_SIZE; k += 2, out += 2 * FIELD_WIDTH) {
         const RowStart a = {lx[k], ly[k], sx[k], sy[k], rowLow[k], columnLow[k]};
         const RowStart b = {lx[k + 1], ly[k + 1], sx[k + 1], sy[k + 1], rowLow[k + 1], columnLow[k + 1]};
-        if (fits == 0xFFFF) {
-            warpRowPair(out, a, b, widestSpan);
-        } else if ((fits >> k & 3) == 3) {
+        if ((fits >> k & 3) == 3) {
             warpRowPair(out, a, b, std::max(span[k], span[k + 1]));
         } else {
             for (int r = 0; r < 2; ++r) warpRowSmall(out + FIELD_WIDTH * r, lx[k + r], ly[k + r], sx[k + r], sy[k + r]);

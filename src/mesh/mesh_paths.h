@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "fire/fields.h"
@@ -60,13 +61,20 @@ EMBERFLOW_INLINE RowBounds rowBounds(int32_t lx, int32_t ly, int32_t sx, int32_t
     return b;
 }
 
+// Where source row r starts in nextField: a load is one instruction fewer than 160 r + 160.
+inline constexpr std::array<int32_t, ROW_OFFSET_COUNT> SOURCE_ROW_STARTS = [] {
+    std::array<int32_t, ROW_OFFSET_COUNT> starts{};
+    for (int r = 0; r < ROW_OFFSET_COUNT; ++r) starts[static_cast<size_t>(r)] = FIELD_WIDTH * r + FIELD_WIDTH;
+    return starts;
+}();
+
 // One destination row of 16 samples of a small cell, from (lx, ly) in steps of (sx, sy); a row
 // inside nextField needs no clamping.
 EMBERFLOW_INLINE void warpRowSmall(uint8_t* out, int32_t lx, int32_t ly, int32_t sx, int32_t sy) {
     int32_t px = lx, py = ly;
     if (rowBounds(lx, ly, sx, sy).inside) {
         for (int m = 0; m < MESH_CELL_SIZE; ++m, px += sx, py += sy)
-            out[m] = nextField[(px >> 16) + FIELD_WIDTH * (py >> 16) + FIELD_WIDTH];
+            out[m] = nextField[(px >> 16) + SOURCE_ROW_STARTS[py >> 16]];
     } else {
         for (int m = 0; m < MESH_CELL_SIZE; ++m, px += sx, py += sy)
             out[m] = clampedSample(static_cast<uint32_t>(px), static_cast<uint32_t>(py));
