@@ -43,10 +43,9 @@ void fireStepPlain() {
     auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (int q = 0; q < STEP_CELLS; q += 16) {
         __m128i a = load(ABOVE + q), b = load(BELOW + q), c = load(LEFT + q), d = load(RIGHT + q);
-        __m128i ab = _mm_and_si128(_mm_xor_si128(a, b), one), cd = _mm_and_si128(_mm_xor_si128(c, d), one);
-        __m128i h1 = _mm_sub_epi8(_mm_avg_epu8(a, b), ab), h2 = _mm_sub_epi8(_mm_avg_epu8(c, d), cd);
-        __m128i lost = _mm_andnot_si128(_mm_and_si128(ab, cd), _mm_and_si128(_mm_xor_si128(h1, h2), one));
-        __m128i average = _mm_sub_epi8(_mm_avg_epu8(h1, h2), lost);
+        __m128i ab = _mm_avg_epu8(a, b), cd = _mm_avg_epu8(c, d);
+        __m128i odd = _mm_or_si128(_mm_or_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d)), _mm_xor_si128(ab, cd));
+        __m128i average = _mm_sub_epi8(_mm_avg_epu8(ab, cd), _mm_and_si128(odd, one));
         _mm_store_si128(reinterpret_cast<__m128i*>(nextField + q), _mm_subs_epu8(average, load(COOL + q)));
     }
 }
@@ -59,10 +58,9 @@ EMBERFLOW_AVX2 inline __m256i load(const uint8_t* p) { return _mm256_loadu_si256
 EMBERFLOW_AVX2 inline __m256i cells32(int q) {
     const __m256i one = _mm256_set1_epi8(1);
     __m256i a = load(ABOVE + q), b = load(BELOW + q), c = load(LEFT + q), d = load(RIGHT + q);
-    __m256i ab = _mm256_and_si256(_mm256_xor_si256(a, b), one), cd = _mm256_and_si256(_mm256_xor_si256(c, d), one);
-    __m256i h1 = _mm256_sub_epi8(_mm256_avg_epu8(a, b), ab), h2 = _mm256_sub_epi8(_mm256_avg_epu8(c, d), cd);
-    __m256i lost = _mm256_andnot_si256(_mm256_and_si256(ab, cd), _mm256_and_si256(_mm256_xor_si256(h1, h2), one));
-    __m256i average = _mm256_sub_epi8(_mm256_avg_epu8(h1, h2), lost);
+    __m256i ab = _mm256_avg_epu8(a, b), cd = _mm256_avg_epu8(c, d);
+    __m256i odd = _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d)), _mm256_xor_si256(ab, cd));
+    __m256i average = _mm256_sub_epi8(_mm256_avg_epu8(ab, cd), _mm256_and_si256(odd, one));
     return _mm256_subs_epu8(average, load(COOL + q));
 }
 
@@ -86,10 +84,9 @@ EMBERFLOW_AVX512 void fireStepAvx512() {
     const __m512i one = _mm512_set1_epi8(1);
     for (int q = 0; q < STEP_CELLS; q += 64) {
         __m512i a = load64(ABOVE + q), b = load64(BELOW + q), c = load64(LEFT + q), d = load64(RIGHT + q);
-        __m512i ab = _mm512_and_si512(_mm512_xor_si512(a, b), one), cd = _mm512_and_si512(_mm512_xor_si512(c, d), one);
-        __m512i h1 = _mm512_sub_epi8(_mm512_avg_epu8(a, b), ab), h2 = _mm512_sub_epi8(_mm512_avg_epu8(c, d), cd);
-        __m512i lost = _mm512_andnot_si512(_mm512_and_si512(ab, cd), _mm512_and_si512(_mm512_xor_si512(h1, h2), one));
-        __m512i average = _mm512_sub_epi8(_mm512_avg_epu8(h1, h2), lost);
+        __m512i ab = _mm512_avg_epu8(a, b), cd = _mm512_avg_epu8(c, d);
+        __m512i odd = _mm512_or_si512(_mm512_or_si512(_mm512_xor_si512(a, b), _mm512_xor_si512(c, d)), _mm512_xor_si512(ab, cd));
+        __m512i average = _mm512_sub_epi8(_mm512_avg_epu8(ab, cd), _mm512_and_si512(odd, one));
         _mm512_store_si512(nextField + q, _mm512_subs_epu8(average, load64(COOL + q)));
     }
 }
@@ -99,16 +96,13 @@ EMBERFLOW_AVX512 void fireStepAvx512() {
 namespace {
 
 // The floor of (a + b + c + d) / 4 in 8-bit arithmetic, so that a vector unit handles as many cells
-// at once as it has bytes, from rounded-up means (the vector units' byte average). With
-// a + b = 2 h1 + r1 and c + d = 2 h2 + r2, the result is floor((h1 + h2 + (r1 & r2)) / 2); each
-// floor is the rounded-up mean less the unit it gained. Checked against the plain sum for all
-// 2^32 inputs.
+// at once as it has bytes, from rounded-up means (the vector units' byte average): the mean of the
+// two pairs' means is one too large exactly when a pair or the two means differ in their lowest
+// bit. Checked against the plain sum for all 2^32 inputs.
 inline uint8_t quarterSum(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-    uint8_t ab = a ^ b, cd = c ^ d;
-    auto h1 = static_cast<uint8_t>(((a + b + 1) >> 1) - (ab & 1));
-    auto h2 = static_cast<uint8_t>(((c + d + 1) >> 1) - (cd & 1));
-    uint8_t both = ab & cd & 1;
-    return static_cast<uint8_t>(((h1 + h2 + 1) >> 1) - ((h1 ^ h2) & 1 & ~both));
+    auto ab = static_cast<uint8_t>((a + b + 1) >> 1), cd = static_cast<uint8_t>((c + d + 1) >> 1);
+    uint8_t odd = ((a ^ b) | (c ^ d) | (ab ^ cd)) & 1;
+    return static_cast<uint8_t>(((ab + cd + 1) >> 1) - odd);
 }
 
 }  // namespace

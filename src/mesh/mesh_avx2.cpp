@@ -28,16 +28,18 @@ struct RowStart {
 EMBERFLOW_AVX2 inline __m256i tablePlaces(const RowStart& r) {
     const __m256i first = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);
     const __m256i second = _mm256_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15);
-    const __m256i column = _mm256_set1_epi32(r.columnLow), row = _mm256_set1_epi32(r.rowLow);
+    // The whole pixels are the upper halves of the lanes, which one multiply-add weighs and sums.
+    const __m256i weights = _mm256_set1_epi32(32 << 16 | 1);
+    const __m256i corner = _mm256_set1_epi32(r.columnLow + 32 * r.rowLow);
     const __m256i sx = _mm256_set1_epi32(r.sx), sy = _mm256_set1_epi32(r.sy);
+    const __m256i lx = _mm256_set1_epi32(r.lx), ly = _mm256_set1_epi32(r.ly);
     __m256i places[2];
     for (int h = 0; h < 2; ++h) {
         __m256i m = h == 0 ? first : second;
-        __m256i x = _mm256_add_epi32(_mm256_set1_epi32(r.lx), _mm256_mullo_epi32(m, sx));
-        __m256i y = _mm256_add_epi32(_mm256_set1_epi32(r.ly), _mm256_mullo_epi32(m, sy));
-        x = _mm256_sub_epi32(_mm256_srai_epi32(x, 16), column);
-        y = _mm256_sub_epi32(_mm256_srai_epi32(y, 16), row);
-        places[h] = _mm256_add_epi32(x, _mm256_slli_epi32(y, 5));
+        __m256i x = _mm256_add_epi32(lx, _mm256_mullo_epi32(m, sx));
+        __m256i y = _mm256_add_epi32(ly, _mm256_mullo_epi32(m, sy));
+        __m256i both = _mm256_blend_epi16(_mm256_srli_epi32(x, 16), y, 0xAA);
+        places[h] = _mm256_sub_epi32(_mm256_madd_epi16(both, weights), corner);
     }
     return _mm256_packs_epi32(places[0], places[1]);
 }
