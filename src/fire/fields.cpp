@@ -124,9 +124,9 @@ void fireStepPlain() {
 #endif
 
 #if defined(EMBERFLOW_ARM64_PATHS)
-// NEON's halving add rounds down, so floor((a + b + c + d) / 4) = floor((h1 + h2 + (r1 & r2)) / 2)
-// takes three of them, with h2 + (r1 & r2) at most 255 (r2 is 0 where h2 is 255): 8 instructions
-// for 16 cells where the compiler's code for quarterSum takes 20.
+// NEON's halving add rounds down. With a + b = 2 h1 + r1 and c + d = 2 h2 + r2, floor((a + b + c + d) / 4)
+// = floor((h1 + h2 + (r1 & r2)) / 2), which takes three of them, h2 + (r1 & r2) being at most 255
+// (r2 is 0 where h2 is 255): fewer instructions for 16 cells than the compiler's code for quarterSum.
 void fireStepNeon() {
     const uint8x16_t one = vdupq_n_u8(1);
     for (int q = 0; q < STEP_CELLS; q += 16) {
