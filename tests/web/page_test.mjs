@@ -1,0 +1,248 @@
+// The web page in headless Chromium: its traces against emberflow-record's, its pace, its picture,
+// keys, the missing image and dropped pictures. Run by tools/check after the native build and
+// tools/web build (EMBERFLOW_SITE and EMBERFLOW_BUILD name other folders).
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { deflateSync } from 'node:zlib';
+
+import { Browser, decodePng, serve } from './browser.mjs';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const site = resolve(root, process.env.EMBERFLOW_SITE || 'build-web/site');
+const build = resolve(root, process.env.EMBERFLOW_BUILD || 'build');
+const testImage = join(root, 'tests/data/test-image.dat');
+const RETRACE_RATE = 125875 / 1796;
+
+let folder;
+let server;
+let browser;
+
+before(async () => {
+  // site/: the page with the test image beside it; missing/: the page without fire.dat.
+  folder = mkdtempSync(join(tmpdir(), 'emberflow-web-'));
+  cpSync(site, join(folder, 'site'), { recursive: true });
+  cpSync(testImage, join(folder, 'site/test-image.dat'));
+  cpSync(site, join(folder, 'missing'), { recursive: true, filter: (path) => !path.endsWith('fire.dat') });
+  server = await serve(folder);
+  browser = await Browser.launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+  if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+function recorderTrace(args) {
+  const out = join(folder, 'recorder-trace.txt');
+  execFileSync(join(build, 'emberflow-record'), [...args, '--trace', out], { stdio: ['ignore', 'ignore', 'inherit'] });
+  return readFileSync(out, 'utf8');
+}
+
+// The test mode's URL for the recorder's --frames, --key and --image arguments.
+function testModeUrl(args, image) {
+  const keys = [];
+  let frames = 700;
+  for (let i = 0; i < args.length; i += 2) {
+    if (args[i] === '--frames') frames = args[i + 1];
+    if (args[i] === '--key') keys.push(args[i + 1]);
+  }
+  return `${server.url}site/index.html?frames=${frames}&keys=${keys.join(',')}&image=${image}`;
+}
+
+async function pageTrace(page) {
+  await page.waitFor(`document.title === 'emberflow: done'`, 'the end of the test run');
+  return page.evaluate(`document.getElementById('trace').textContent`);
+}
+
+// The first line where two traces differ, for a message that says more than "not equal".
+function sameLines(actual, expected, what) {
+  const a = actual.split('\n');
+  const e = expected.split('\n');
+  for (let i = 0; i < Math.max(a.length, e.length); ++i)
+    assert.equal(a[i], e[i], `${what}: line ${i + 1} differs`);
+}
+
+test('the test mode writes the recorder trace line for line', async () => {
+  const runs = [
+    ['--frames', '400'],
+    ['--frames', '1000', '--key', '3:32', '--key', '4:32', '--key', '360:0', '--key', '360:59'],
+  ];
+  for (const args of runs) {
+    const expected = recorderTrace([...args, '--image', testImage]);
+    const page = await browser.open(testModeUrl(args, 'test-image.dat'));
+    const actual = await pageTrace(page);
+    await page.close();
+    assert.ok(expected.length > 0);
+    sameLines(actual, expected, args.join(' '));
+  }
+});
+
+test('the demo runs at 70.086 frames a second by the page clock', async () => {
+  const page = await browser.open(`${server.url}site/`);
+  await page.waitFor(`emberflow.phase === 'frames' && emberflow.frames > 0`, 'the first frames');
+  // Five seconds of animation frames in which the page was never held up for longer than the
+  // display may fall behind (a loaded machine can stall a tab; such a window is measured again).
+  const measured = await page.evaluate(`new Promise((resolve) => {
+    let start = null, last = null, windows = 0;
+    const tick = (time) => {
+      if (start && time - last > 90) start = null;
+      if (!start) { start = { time, frames: emberflow.frames }; ++windows; }
+      last = time;
+      if (time - start.time >= 5000) resolve({ rate: (emberflow.frames - start.frames) * 1000 / (time - start.time), windows });
+      else if (windows > 20) resolve({ rate: 0, windows });
+      else requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  })`);
+  await page.close();
+  assert.ok(Math.abs(measured.rate - RETRACE_RATE) <= RETRACE_RATE * 0.01,
+    `${measured.rate.toFixed(3)} frames a second (after ${measured.windows} windows)`);
+});
+
+function isBlack([r, g, b]) {
+  return r === 0 && g === 0 && b === 0;
+}
+
+test('the picture is fire in the middle and black at the sides', async () => {
+  const page = await browser.open(`${server.url}site/`, 1000, 500);
+  await page.waitFor(`emberflow.frames >= 300`, '300 frames');
+  const shot = decodePng(await page.screenshot());
+  await page.close();
+  // The 4:3 picture is 667 x 500 in the middle; its outer quarters are the screen's black sides.
+  let fire = 0;
+  for (let y = 0; y < shot.height; y += 2)
+    for (let x = 340; x < 660; x += 2) {
+      const [r, g, b] = shot.pixel(x, y);
+      if (r > 180 && r >= g && g >= b && r - b > 100) ++fire;
+    }
+  assert.ok(fire > 1000, `${fire} fire-coloured pixels in the middle`);
+  for (const x of [0, 100, 250, 320, 680, 750, 900, 999])
+    for (let y = 0; y < shot.height; ++y) assert.ok(isBlack(shot.pixel(x, y)), `pixel ${x}, ${y} is not black`);
+});
+
+// Pixels of exactly this grey in the screenshot's rows y0 to y1.
+function countGrey(shot, level, y0, y1) {
+  let count = 0;
+  for (let y = y0; y < y1; ++y)
+    for (let x = 0; x < shot.width; ++x) {
+      const [r, g, b] = shot.pixel(x, y);
+      if (r === level && g === level && b === level) ++count;
+    }
+  return count;
+}
+
+test('a key ends the demo with the credit line faded in to grey', async () => {
+  const page = await browser.open(`${server.url}site/`, 960, 720);
+  await page.waitFor(`emberflow.phase === 'frames' && emberflow.frames > 10`, 'the first frames');
+  await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'x', code: 'KeyX', text: 'x' });
+  await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'x', code: 'KeyX' });
+  await page.waitFor(`emberflow.mode === 3 && emberflow.phase === 'final'`, 'the final page');
+  const shot = decodePng(await page.screenshot());
+  await page.close();
+  // 960 x 720 shows the 720 x 400 text page at 4:3, each text row 28.8 pixels: the credit line is
+  // row 12, in the grey of entry 7 at 38 (154), and nothing else is lit.
+  const grey = 154;
+  assert.ok(countGrey(shot, grey, 346, 374) > 500, 'the credit line is grey');
+  assert.equal(countGrey(shot, grey, 0, 340), 0, 'rows above it are empty');
+  assert.equal(countGrey(shot, grey, 380, 720), 0, 'rows below it are empty');
+});
+
+test('keys give the console characters of the window', async () => {
+  const page = await browser.open(`${server.url}site/`);
+  await page.waitFor(`emberflow.phase === 'frames'`, 'the demo');
+  const cases = [
+    [{ key: 'a' }, [97]], [{ key: 'A', shiftKey: true }, [65]], [{ key: ' ' }, [32]], [{ key: 'é' }, [130]],
+    [{ key: 'Enter' }, [13]], [{ key: 'Enter', ctrlKey: true }, [10]], [{ key: 'Escape' }, [27]],
+    [{ key: 'Backspace' }, [8]], [{ key: 'Tab' }, [9]], [{ key: 'Tab', shiftKey: true }, [0, 0x0f]],
+    [{ key: 'ArrowUp' }, [0, 0x48]], [{ key: 'ArrowLeft', ctrlKey: true }, [0, 0x73]], [{ key: 'F1' }, [0, 0x3b]],
+    [{ key: 'F10', ctrlKey: true }, [0, 0x67]], [{ key: 'F4', altKey: true }, [0, 0x6b]], [{ key: 'Delete' }, [0, 0x53]],
+    [{ key: 'PageDown' }, [0, 0x51]],
+    // The browser's own: shortcuts, keys the PC keyboard did not have, modifiers alone.
+    [{ key: 'r', ctrlKey: true }, []], [{ key: 'w', ctrlKey: true }, []], [{ key: 'd', altKey: true }, []],
+    [{ key: 'l', metaKey: true }, []], [{ key: 'F11' }, []], [{ key: 'F12' }, []], [{ key: 'Shift', shiftKey: true }, []],
+    [{ key: 'Tab', ctrlKey: true }, []], [{ key: 'Enter', altKey: true }, []], [{ key: '€' }, []],
+  ];
+  for (const [event, expected] of cases) {
+    const full = { shiftKey: false, ctrlKey: false, altKey: false, metaKey: false, ...event };
+    const codes = await page.evaluate(`emberflow.consoleCodes(${JSON.stringify(full)})`);
+    assert.deepEqual(codes, expected, JSON.stringify(event));
+  }
+  await page.close();
+});
+
+test('without fire.dat the page shows the message on the text screen', async () => {
+  const page = await browser.open(`${server.url}missing/`, 960, 720);
+  await page.waitFor(`emberflow.phase === 'missing'`, 'the missing image');
+  assert.equal(await page.evaluate('emberflow.mode'), 3);
+  const shot = decodePng(await page.screenshot());
+  await page.close();
+  // "fire.dat not found" on row 0 (28.8 pixels tall here) in the text mode's light grey (entry 7 at 42: 170).
+  assert.ok(countGrey(shot, 170, 0, 29) > 100, 'the message is on the first row');
+  assert.equal(countGrey(shot, 170, 30, 720), 0, 'and nothing below it');
+});
+
+// A picture file of 40 x 30 pixels with a dark disc on light grey: as a raw PGM, and as a PNG.
+function pictures() {
+  const width = 40;
+  const height = 30;
+  const grey = Buffer.alloc(width * height);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) grey[y * width + x] = (x - 20) ** 2 + (y - 15) ** 2 < 100 ? 20 : 200 + (x % 7);
+  const pgm = Buffer.concat([Buffer.from(`P5\n${width} ${height}\n255\n`), grey]);
+  const chunk = (type, body) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(body.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([Buffer.from(type), body])));
+    return Buffer.concat([length, Buffer.from(type), body, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8; // 8-bit grey
+  const rows = Buffer.concat(Array.from({ length: height }, (_, y) => Buffer.concat([Buffer.from([0]), grey.subarray(y * width, (y + 1) * width)])));
+  const png = Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header), chunk('IDAT', deflateSync(rows)), chunk('IEND', Buffer.alloc(0)),
+  ]);
+  return [['picture.pgm', pgm], ['picture.png', png]];
+}
+
+function crc32(bytes) {
+  let crc = 0xffffffff;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let k = 0; k < 8; ++k) crc = crc & 1 ? (crc >>> 1) ^ 0xedb88320 : crc >>> 1;
+  }
+  return (crc ^ 0xffffffff) >>> 0;
+}
+
+test('a dropped picture becomes the cooling image, as emberflow-image makes it', async () => {
+  const args = ['--frames', '30'];
+  const page = await browser.open(testModeUrl(args, 'test-image.dat'));
+  const before = await pageTrace(page);
+  for (const [name, bytes] of pictures()) {
+    const picture = join(folder, name);
+    const image = join(folder, `${name}.dat`);
+    writeFileSync(picture, bytes);
+    execFileSync(join(build, 'emberflow-image'), [picture, image]);
+    const expected = recorderTrace([...args, '--image', image]);
+    await page.evaluate(`(() => {
+      document.title = '';
+      const bytes = Uint8Array.from(atob('${bytes.toString('base64')}'), (c) => c.charCodeAt(0));
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([bytes], '${name}'));
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    })()`);
+    const after = await pageTrace(page);
+    assert.notEqual(after, before, `${name} changed nothing`);
+    sameLines(after, expected, name);
+  }
+  await page.close();
+});
