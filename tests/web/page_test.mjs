@@ -187,14 +187,32 @@ test('without fire.dat the page shows the message on the text screen', async () 
   assert.equal(countGrey(shot, 170, 30, 720), 0, 'and nothing below it');
 });
 
-// A picture file of 40 x 30 pixels with a dark disc on light grey: as a raw PGM, and as a PNG.
+// A picture of 40 x 30 pixels, a dark disc on a light ground, as a raw PGM, a grey PNG and a colour
+// PNG. (Transparent pixels are composited in floating point, where libpng uses tables, and may
+// come out a level apart, so they have no exact case here.)
 function pictures() {
   const width = 40;
   const height = 30;
+  const inDisc = (x, y) => (x - 20) ** 2 + (y - 15) ** 2 < 100;
   const grey = Buffer.alloc(width * height);
+  const colour = Buffer.alloc(width * height * 3);
   for (let y = 0; y < height; ++y)
-    for (let x = 0; x < width; ++x) grey[y * width + x] = (x - 20) ** 2 + (y - 15) ** 2 < 100 ? 20 : 200 + (x % 7);
+    for (let x = 0; x < width; ++x) {
+      const i = y * width + x;
+      grey[i] = inDisc(x, y) ? 20 : 200 + (x % 7);
+      const rgb = inDisc(x, y) ? [140, 20, 60 + x] : [230, 200 + y, 90 + 3 * x];
+      colour.set(rgb, 3 * i);
+    }
   const pgm = Buffer.concat([Buffer.from(`P5\n${width} ${height}\n255\n`), grey]);
+  return [
+    ['picture.pgm', pgm],
+    ['grey.png', png(width, height, 0, grey)],
+    ['colour.png', png(width, height, 2, colour)],
+  ];
+}
+
+// An 8-bit PNG of the given colour type (0 grey, 2 RGB) from its pixel bytes.
+function png(width, height, colourType, pixels) {
   const chunk = (type, body) => {
     const length = Buffer.alloc(4);
     length.writeUInt32BE(body.length);
@@ -205,13 +223,15 @@ function pictures() {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
-  header[8] = 8; // 8-bit grey
-  const rows = Buffer.concat(Array.from({ length: height }, (_, y) => Buffer.concat([Buffer.from([0]), grey.subarray(y * width, (y + 1) * width)])));
-  const png = Buffer.concat([
+  header[8] = 8;
+  header[9] = colourType;
+  const stride = pixels.length / height;
+  const rows = Buffer.concat(
+    Array.from({ length: height }, (_, y) => Buffer.concat([Buffer.from([0]), pixels.subarray(y * stride, (y + 1) * stride)])));
+  return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', header), chunk('IDAT', deflateSync(rows)), chunk('IEND', Buffer.alloc(0)),
   ]);
-  return [['picture.pgm', pgm], ['picture.png', png]];
 }
 
 function crc32(bytes) {

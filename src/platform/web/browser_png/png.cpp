@@ -1,4 +1,5 @@
-// Grey levels from the browser's decoded PNG pixels, as libpng's simplified reader makes them.
+// Grey levels from the browser's decoded PNG pixels, made the way libpng's simplified reader makes
+// them for an 8-bit picture without colour information of its own (taken as sRGB).
 #include "png.h"
 
 #include <cmath>
@@ -9,19 +10,27 @@ namespace {
 const uint8_t* decodedRgba;
 uint32_t decodedWidth, decodedHeight;
 
+// libpng's 8-bit gamma tables: to light (gamma 1 / 0.45455) and back, with its rounding.
+struct GammaTables {
+    uint8_t toLight[256], fromLight[256];
+    GammaTables() {
+        for (int i = 0; i < 256; ++i) {
+            toLight[i] = static_cast<uint8_t>(std::floor(255 * std::pow(i / 255.0, 2.19999) + 0.5));
+            fromLight[i] = static_cast<uint8_t>(std::floor(255 * std::pow(i / 255.0, 0.45455) + 0.5));
+        }
+    }
+};
+
+// Red, green and blue to grey with libpng's weights (out of 32768) on its gamma tables; a grey
+// pixel keeps its level.
+uint8_t greyOf(const GammaTables& gamma, uint8_t r, uint8_t g, uint8_t b) {
+    if (r == g && g == b) return r;
+    uint32_t light = (6968u * gamma.toLight[r] + 23434u * gamma.toLight[g] + 2366u * gamma.toLight[b] + 16384) >> 15;
+    return gamma.fromLight[light];
+}
+
 double linearFromSrgb(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 double srgbFromLinear(double v) { return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055; }
-
-// sRGB encoding of 0 to 255 to linear light, once.
-const double* linearTable() {
-    static double table[256];
-    static bool built;
-    if (!built) {
-        for (int i = 0; i < 256; ++i) table[i] = linearFromSrgb(i / 255.0);
-        built = true;
-    }
-    return table;
-}
 
 }  // namespace
 
@@ -47,26 +56,20 @@ int png_image_finish_read(png_image* image, const png_color* background, void* b
         std::strcpy(image->message, "unsupported read");
         return 0;
     }
-    const double* linear = linearTable();
-    // libpng's weights of red, green and blue for sRGB, out of 32768.
-    const double red = 6968 / 32768.0, green = 23434 / 32768.0, blue = 2366 / 32768.0;
-    double backgroundLight = red * linear[background->red] + green * linear[background->green] + blue * linear[background->blue];
+    static const GammaTables gamma;
+    double backgroundLight = linearFromSrgb(greyOf(gamma, background->red, background->green, background->blue) / 255.0);
     auto* out = static_cast<uint8_t*>(buffer);
     size_t pixels = size_t{decodedWidth} * decodedHeight;
     for (size_t i = 0; i < pixels; ++i) {
         const uint8_t* p = decodedRgba + 4 * i;
-        double alpha = p[3] / 255.0;
-        double light = p[0] == p[1] && p[1] == p[2] ? linear[p[0]] : red * linear[p[0]] + green * linear[p[1]] + blue * linear[p[2]];
-        if (p[3] == 255) {
-            // A grey pixel keeps its level exactly, as a grey PNG does in libpng.
-            if (p[0] == p[1] && p[1] == p[2]) {
-                out[i] = p[0];
-                continue;
-            }
-        } else {
-            light = light * alpha + backgroundLight * (1 - alpha);
+        uint8_t grey = greyOf(gamma, p[0], p[1], p[2]);
+        // Transparency is composited on the background in linear light.
+        if (p[3] < 255) {
+            double alpha = p[3] / 255.0;
+            double light = linearFromSrgb(grey / 255.0) * alpha + backgroundLight * (1 - alpha);
+            grey = static_cast<uint8_t>(std::lround(srgbFromLinear(light) * 255));
         }
-        out[i] = static_cast<uint8_t>(std::lround(srgbFromLinear(light) * 255));
+        out[i] = grey;
     }
     return 1;
 }

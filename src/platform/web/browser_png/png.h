@@ -33,7 +33,7 @@ void setBrowserDecodedPng(const uint8_t* rgba, uint32_t width, uint32_t height);
 
 // Take the size from the decoded pixels; false, with a message, when there are none.
 int png_image_begin_read_from_memory(png_image* image, const void* memory, size_t size);
-// Grey levels of the decoded pixels, in linear light with libpng's weights for red, green and blue,
+// Grey levels of the decoded pixels with libpng's weights and gamma tables for red, green and blue,
 // transparency composited on the background; row_stride and colormap must be 0.
 int png_image_finish_read(png_image* image, const png_color* background, void* buffer, int32_t row_stride,
                           void* colormap);
