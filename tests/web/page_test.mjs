@@ -68,11 +68,16 @@ function sameLines(actual, expected, what) {
     assert.equal(a[i], e[i], `${what}: line ${i + 1} differs`);
 }
 
+// The golden runs (tests/golden/runs.txt: a name and emberflow-record's arguments a line).
+function goldenRuns() {
+  return readFileSync(join(root, 'tests/golden/runs.txt'), 'utf8').split('\n')
+    .filter((line) => line.trim() && !line.startsWith('#'))
+    .map((line) => line.trim().split(/\s+/).slice(1));
+}
+
 test('the test mode writes the recorder trace line for line', async () => {
-  const runs = [
-    ['--frames', '400'],
-    ['--frames', '1000', '--key', '3:32', '--key', '4:32', '--key', '360:0', '--key', '360:59'],
-  ];
+  const runs = goldenRuns();
+  assert.ok(runs.some((args) => args.includes('--key')), 'a golden run with keys that end it');
   for (const args of runs) {
     const expected = recorderTrace([...args, '--image', testImage]);
     const page = await browser.open(testModeUrl(args, 'test-image.dat'));
@@ -137,20 +142,52 @@ function countGrey(shot, level, y0, y1) {
   return count;
 }
 
+async function typeKey(page, key, code) {
+  await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key, code, text: key });
+  await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code });
+}
+
 test('a key ends the demo with the credit line faded in to grey', async () => {
   const page = await browser.open(`${server.url}site/`, 960, 720);
   await page.waitFor(`emberflow.phase === 'frames' && emberflow.frames > 10`, 'the first frames');
-  await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'x', code: 'KeyX', text: 'x' });
-  await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'x', code: 'KeyX' });
+  await typeKey(page, 'x', 'KeyX');
   await page.waitFor(`emberflow.mode === 3 && emberflow.phase === 'final'`, 'the final page');
   const shot = decodePng(await page.screenshot());
-  await page.close();
   // 960 x 720 shows the 720 x 400 text page at 4:3, each text row 28.8 pixels: the credit line is
   // row 12, in the grey of entry 7 at 38 (154), and nothing else is lit.
   const grey = 154;
   assert.ok(countGrey(shot, grey, 346, 374) > 500, 'the credit line is grey');
   assert.equal(countGrey(shot, grey, 0, 340), 0, 'rows above it are empty');
   assert.equal(countGrey(shot, grey, 380, 720), 0, 'rows below it are empty');
+
+  // A key, and then a click, on the final page start the demo again.
+  const again = [
+    ['a key', () => typeKey(page, 'y', 'KeyY')],
+    ['a click', async () => {
+      for (const type of ['mousePressed', 'mouseReleased'])
+        await page.send('Input.dispatchMouseEvent', { type, x: 480, y: 360, button: 'left', clickCount: 1 });
+    }],
+  ];
+  let starts = 1;
+  for (const [what, act] of again) {
+    await page.waitFor(`emberflow.phase === 'final'`, `the final page before ${what}`);
+    await act();
+    starts += 1;
+    await page.waitFor(`emberflow.starts === ${starts} && emberflow.mode === 0x13 && emberflow.frames > 0`,
+      `a new start after ${what}`);
+    await typeKey(page, 'x', 'KeyX');
+  }
+  await page.close();
+});
+
+test('a tap on a touch screen ends the demo', async () => {
+  const page = await browser.open(`${server.url}site/`);
+  await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+  await page.waitFor(`emberflow.phase === 'frames' && emberflow.frames > 10`, 'the first frames');
+  await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 500, y: 250 }] });
+  await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await page.waitFor(`emberflow.mode === 3 && emberflow.phase === 'final'`, 'the final page');
+  await page.close();
 });
 
 test('keys give the console characters of the window', async () => {
