@@ -110,6 +110,33 @@ test('the demo runs at 70.086 frames a second by the page clock', async () => {
     `${measured.rate.toFixed(3)} frames a second (after ${measured.windows} windows)`);
 });
 
+test('after the tab was hidden the demo goes on without racing through the frames it missed', async () => {
+  const page = await browser.open(`${server.url}site/`);
+  await page.waitFor(`emberflow.phase === 'frames' && emberflow.frames > 10`, 'the first frames');
+  // Each animation frame's time and frame count; hidden, the page has none.
+  await page.evaluate(`window.ticks = []; (function tick(time) {
+    ticks.push([time, emberflow.frames]);
+    requestAnimationFrame(tick);
+  })(performance.now())`);
+  const { windowId } = await browser.send('Browser.getWindowForTarget', { targetId: page.targetId });
+  await browser.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'minimized' } });
+  await page.waitFor(`document.visibilityState === 'hidden' && performance.now() - ticks[ticks.length - 1][0] > 1000`,
+    'a second hidden');
+  await browser.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'normal' } });
+  const count = await page.evaluate('ticks.length');
+  await page.waitFor(`ticks.length > ${count} + 5`, 'animation frames again');
+  const gap = await page.evaluate(`(() => {
+    let widest = { ms: 0, frames: 0 };
+    for (let i = 1; i < ticks.length; ++i)
+      if (ticks[i][0] - ticks[i - 1][0] > widest.ms) widest = { ms: ticks[i][0] - ticks[i - 1][0], frames: ticks[i][1] - ticks[i - 1][1] };
+    return widest;
+  })()`);
+  await page.close();
+  // More than 70 retraces went by; the display's catch-up (7 retraces) bounds what is run after.
+  assert.ok(gap.ms > 1000, `the page was hidden for ${gap.ms} ms`);
+  assert.ok(gap.frames <= 8, `${gap.frames} frames ran in the first animation frame after ${gap.ms.toFixed(0)} ms hidden`);
+});
+
 function isBlack([r, g, b]) {
   return r === 0 && g === 0 && b === 0;
 }
