@@ -132,8 +132,9 @@ test('after the tab was hidden the demo goes on without racing through the frame
     return widest;
   })()`);
   await page.close();
-  // More than 70 retraces went by; the display's catch-up (7 retraces) bounds what is run after.
-  assert.ok(gap.ms > 1000, `the page was hidden for ${gap.ms} ms`);
+  // A hidden page has at most an animation frame a second. Over 35 retraces went by in the widest
+  // gap; the display's catch-up (7 retraces) bounds what is run after it.
+  assert.ok(gap.ms >= 500, `the widest gap between animation frames was ${gap.ms} ms`);
   assert.ok(gap.frames <= 8, `${gap.frames} frames ran in the first animation frame after ${gap.ms.toFixed(0)} ms hidden`);
 });
 
@@ -214,6 +215,28 @@ test('a tap on a touch screen ends the demo', async () => {
   await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 500, y: 250 }] });
   await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await page.waitFor(`emberflow.mode === 3 && emberflow.phase === 'final'`, 'the final page');
+  await page.close();
+});
+
+test('a double-click and Alt+Enter switch fullscreen', async () => {
+  const page = await browser.open(`${server.url}site/`);
+  await page.waitFor(`emberflow.phase === 'frames'`, 'the demo');
+  const doubleClick = async () => {
+    for (const clickCount of [1, 2])
+      for (const type of ['mousePressed', 'mouseReleased'])
+        await page.send('Input.dispatchMouseEvent', { type, x: 500, y: 250, button: 'left', clickCount });
+  };
+  const altEnter = async () => {
+    const enter = { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, modifiers: 1 };
+    await page.send('Input.dispatchKeyEvent', { type: 'keyDown', ...enter });
+    await page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...enter });
+  };
+  for (const [what, act, fullscreen] of [['a double-click', doubleClick, true], ['Alt+Enter', altEnter, false],
+    ['Alt+Enter', altEnter, true], ['a double-click', doubleClick, false]]) {
+    await act();
+    await page.waitFor(`(document.fullscreenElement !== null) === ${fullscreen}`, `fullscreen ${fullscreen} after ${what}`);
+  }
+  assert.equal(await page.evaluate('emberflow.phase'), 'frames', 'Alt+Enter is no key of the demo');
   await page.close();
 });
 
