@@ -5,7 +5,10 @@
 // many demo frames as the virtual 70.086 Hz display has retraces by then. The host's retrace wait
 // never blocks (a page cannot sleep); instead the frames are only started when their retrace has
 // come. The exit screen runs in one call, and its 20 fade steps, which the host records as they
-// happen, are then shown one per retrace of the same clock.
+// happen, are then shown one per retrace of the same clock: nothing but entry 7 changes during the
+// fade, so the replay shows exactly what a waiting display would. (Letting the wait yield to the
+// browser instead, with Asyncify, would rewrite every function on the way to it, for a bigger and
+// slower program, to pace steps the host contract already hands over one by one.)
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
@@ -37,6 +40,7 @@ RetraceClock retraceClock;
 double clockOriginMs = -1;  // the page time of retrace 0
 bool pacedByClock = true;   // false in the test mode, which runs as fast as it can
 int32_t framesRun;
+int64_t nowNs;  // the time of the animation frame being run
 
 // The keys typed on the page, until the demo's next input poll takes them.
 uint8_t typedKeys[KEY_QUEUE_SIZE];
@@ -64,8 +68,6 @@ int64_t pageTimeNs(double ms) {
 }
 
 bool nextRetraceHasCome(int64_t t) { return retraceTimeNs(retraceClock.last() + 1) <= t; }
-
-int64_t nowNs;  // the time of the animation frame being run
 
 }  // namespace
 
