@@ -132,6 +132,8 @@ public:
             {"meshRelax/reference over meshRelax", "meshRelax/reference", "meshRelax", 2.0, true,
              {true, true, true, true}},
             {"fireStep/reference over fireStep", "fireStep/reference", "fireStep", 1.0, true, {true, true, true, true}},
+            {"drawOrbitTrail/reference over drawOrbitTrail", "drawOrbitTrail/reference", "drawOrbitTrail", 1.0, true,
+             {true, true, true, true}},
             {"fireStep over memcpy32000", "fireStep", "memcpy32000", 5.0, false, {false, true, true, false}},
         };
         for (VectorPath path : VECTOR_PATHS) {
@@ -144,7 +146,7 @@ public:
             std::printf("\n");
             auto timeOf = [&](const char* name) {
                 std::string key = name;
-                if (key == "frame" || key == "meshWarp" || key == "meshRelax" || key == "fireStep")
+                if (key == "frame" || key == "meshWarp" || key == "meshRelax" || key == "fireStep" || key == "drawOrbitTrail")
                     key += std::string("/") + vectorPathName(path);
                 auto found = times_.find(key);
                 return found == times_.end() ? 0.0 : found->second;
@@ -155,7 +157,7 @@ public:
                 double ratio = slow / fast;
                 bool hasTarget = r.pathsWithTarget[static_cast<int>(path)];
                 bool met = r.slowOverFast ? ratio >= r.target : ratio <= r.target;
-                std::printf("  %-36s %6.2f   target %s %.0f%s\n", r.what, ratio, r.slowOverFast ? ">=" : "<=",
+                std::printf("  %-46s %6.2f   target %s %.0f%s\n", r.what, ratio, r.slowOverFast ? ">=" : "<=",
                             r.target, !hasTarget ? "  (none on this path)" : met ? "  [met]" : "  [NOT MET]");
             }
         }
@@ -184,13 +186,13 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("fireStep/" + name).c_str(), onPath<benchmarkFireStep<fireStep>>, path);
         benchmark::RegisterBenchmark(("meshRelax/" + name).c_str(), onPath<benchmarkMeshRelax<meshRelax>>, path);
         benchmark::RegisterBenchmark(("meshWarp/" + name).c_str(), onPath<benchmarkMeshWarp<meshWarp>>, path);
+        benchmark::RegisterBenchmark(("drawOrbitTrail/" + name).c_str(), onPath<benchmarkTrail<drawOrbitTrail>>, path);
         benchmark::RegisterBenchmark(("frame/" + name).c_str(), onPath<benchmarkFrame<runFrame>>, path);
     }
     benchmark::RegisterBenchmark("fireStep/reference", benchmarkFireStep<fireStepReference>);
     benchmark::RegisterBenchmark("meshRelax/reference", benchmarkMeshRelax<meshRelaxReference>);
     benchmark::RegisterBenchmark("meshWarp/reference", benchmarkMeshWarp<meshWarpReference>);
     benchmark::RegisterBenchmark("frame/reference", benchmarkFrame<runFrameReference>);
-    benchmark::RegisterBenchmark("drawOrbitTrail", benchmarkTrail<drawOrbitTrail>);
     benchmark::RegisterBenchmark("drawOrbitTrail/reference", benchmarkTrail<drawOrbitTrailReference>);
     benchmark::RegisterBenchmark("memcpy32000", benchmarkMemcpy);
     registerFrontEndBenchmarks();
