@@ -27,17 +27,20 @@ struct RowStart {
 // puts them in order.
 EMBERFLOW_AVX2 inline __m256i tablePlaces(const RowStart& r) {
     const __m256i first = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);
-    const __m256i second = _mm256_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15);
     // The whole pixels are the upper halves of the lanes, which one multiply-add weighs and sums.
     const __m256i weights = _mm256_set1_epi32(32 << 16 | 1);
     const __m256i corner = _mm256_set1_epi32(r.columnLow + 32 * r.rowLow);
     const __m256i sx = _mm256_set1_epi32(r.sx), sy = _mm256_set1_epi32(r.sy);
     const __m256i lx = _mm256_set1_epi32(r.lx), ly = _mm256_set1_epi32(r.ly);
+    // The second half's samples lie four steps on from the first's.
+    __m256i x = _mm256_add_epi32(lx, _mm256_mullo_epi32(first, sx));
+    __m256i y = _mm256_add_epi32(ly, _mm256_mullo_epi32(first, sy));
     __m256i places[2];
     for (int h = 0; h < 2; ++h) {
-        __m256i m = h == 0 ? first : second;
-        __m256i x = _mm256_add_epi32(lx, _mm256_mullo_epi32(m, sx));
-        __m256i y = _mm256_add_epi32(ly, _mm256_mullo_epi32(m, sy));
+        if (h == 1) {
+            x = _mm256_add_epi32(x, _mm256_slli_epi32(sx, 2));
+            y = _mm256_add_epi32(y, _mm256_slli_epi32(sy, 2));
+        }
         __m256i both = _mm256_blend_epi16(_mm256_srli_epi32(x, 16), y, 0xAA);
         places[h] = _mm256_sub_epi32(_mm256_madd_epi16(both, weights), corner);
     }
@@ -46,6 +49,7 @@ EMBERFLOW_AVX2 inline __m256i tablePlaces(const RowStart& r) {
 
 // Two destination rows, the first in the low half of every vector and the second in the high half,
 // from tables of rows + 1 source rows.
+template <bool Narrow>
 EMBERFLOW_AVX2 inline void warpRowPair(uint8_t* out, const RowStart& a, const RowStart& b, int rows) {
     __m256i places = _mm256_permute4x64_epi64(_mm256_packus_epi16(tablePlaces(a), tablePlaces(b)), 0xD8);
     // The byte shuffle reads the low four bits (and gives zero where the top one is set); bit 4
@@ -61,9 +65,12 @@ EMBERFLOW_AVX2 inline void warpRowPair(uint8_t* out, const RowStart& a, const Ro
         const uint8_t* left = cornerA + FIELD_WIDTH * t;
         const uint8_t* right = cornerB + FIELD_WIDTH * t;
         __m256i low = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(right), reinterpret_cast<const __m128i*>(left));
-        __m256i high = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(right + 16),
-                                           reinterpret_cast<const __m128i*>(left + 16));
-        __m256i picks = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, columns), _mm256_shuffle_epi8(high, columns), rightHalf);
+        __m256i picks = _mm256_shuffle_epi8(low, columns);
+        if (!Narrow) {
+            __m256i high = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(right + 16),
+                                               reinterpret_cast<const __m128i*>(left + 16));
+            picks = _mm256_blendv_epi8(picks, _mm256_shuffle_epi8(high, columns), rightHalf);
+        }
         __m256i onRow = _mm256_cmpeq_epi8(sourceRow, _mm256_set1_epi8(static_cast<char>(32 * t)));
         samples = _mm256_blendv_epi8(samples, picks, onRow);
     }
@@ -165,12 +172,12 @@ EMBERFLOW_AVX2 void settleSpringsAvx2(SpringBatch& batch) {
 }
 
 // All 16 rows' starts, steps and bounds are worked out at once (the same sums as rowBounds, which
-// cannot wrap in a small cell). When every row fits a table of eight source rows and 32 columns
-// inside nextField, all pairs take the same number of table rows, so that the loop's branches stay
-// predictable; otherwise each pair that fits takes its own, and the other rows go one by one.
+// cannot wrap in a small cell). Each pair of rows that fits tables of eight source rows and 32
+// columns inside nextField takes as many table rows as the taller of the two needs, and only the
+// tables' left halves when both span fewer than 16 columns; the other rows go one by one.
 EMBERFLOW_AVX2 bool warpCellAvx2(const WarpCell& c) {
     alignas(32) int32_t lx[16], ly[16], sx[16], sy[16], rowLow[16], columnLow[16], span[16];
-    uint32_t fits = 0;
+    uint32_t fits = 0, narrow = 0;
     for (int h = 0; h < 2; ++h) {
         __m256i k = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(8 * h));
         __m256i x = edge(k, c.leftX, c.leftStepX), y = edge(k, c.leftY, c.leftStepY);
@@ -190,6 +197,8 @@ EMBERFLOW_AVX2 bool warpCellAvx2(const WarpCell& c) {
         bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(rows, _mm256_set1_epi32(7)));
         bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(_mm256_sub_epi32(cHigh, cLow), _mm256_set1_epi32(31)));
         fits |= static_cast<uint32_t>(~_mm256_movemask_ps(_mm256_castsi256_ps(bad)) & 0xFF) << (8 * h);
+        __m256i wide = _mm256_cmpgt_epi32(_mm256_sub_epi32(cHigh, cLow), _mm256_set1_epi32(15));
+        narrow |= static_cast<uint32_t>(~_mm256_movemask_ps(_mm256_castsi256_ps(wide)) & 0xFF) << (8 * h);
         _mm256_store_si256(reinterpret_cast<__m256i*>(lx + 8 * h), x);
         _mm256_store_si256(reinterpret_cast<__m256i*>(ly + 8 * h), y);
         _mm256_store_si256(reinterpret_cast<__m256i*>(sx + 8 * h), stepX);
@@ -204,7 +213,10 @@ EMBERFLOW_AVX2 bool warpCellAvx2(const WarpCell& c) {
         const RowStart a = {lx[k], ly[k], sx[k], sy[k], rowLow[k], columnLow[k]};
         const RowStart b = {lx[k + 1], ly[k + 1], sx[k + 1], sy[k + 1], rowLow[k + 1], columnLow[k + 1]};
         if ((fits >> k & 3) == 3) {
-            warpRowPair(out, a, b, std::max(span[k], span[k + 1]));
+            if ((narrow >> k & 3) == 3)
+                warpRowPair<true>(out, a, b, std::max(span[k], span[k + 1]));
+            else
+                warpRowPair<false>(out, a, b, std::max(span[k], span[k + 1]));
         } else {
             for (int r = 0; r < 2; ++r) warpRowSmall(out + FIELD_WIDTH * r, lx[k + r], ly[k + r], sx[k + r], sy[k + r]);
         }
