@@ -6,12 +6,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "emberflow")
 set(CPACK_PACKAGE_CONTACT "emberflow developers <emberflow@emberflow.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time fire demo for the VGA, in a window or a terminal")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "A fire burns on a 160 x 200 field of a 320 x 200, 256-colour VGA screen, shaped by a scrolling\n"
-    "cooling map made from noise and a picture, swaying on a spring mesh, fed by a turning ring of\n"
-    "dots and sparks. It runs exactly on an emulated PC of its own: emberflow shows it in a desktop\n"
-    "window, emberflow-term in a terminal; emberflow-record runs it headless and records frames,\n"
-    "GIFs and videos; emberflow-image turns a picture into the cooling picture fire.dat.")
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+       "A fire burns on a 160 x 200 field of a 320 x 200, 256-colour VGA screen, shaped by a scrolling\n"
+       "cooling map made from noise and a picture, swaying on a spring mesh, fed by a turning ring of\n"
+       "dots and sparks. It runs exactly on an emulated PC of its own: emberflow shows it in a desktop\n"
+       "window, emberflow-term in a terminal; emberflow-record runs it headless and records frames,\n"
+       "GIFs and videos; emberflow-image turns a picture into the cooling picture fire.dat.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://emberflow.example/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages emberflow needs: "build" for the programs, "test" adds the test tools.
+# Installs the Debian packages emberflow needs: "build" for the programs, "package" adds what
+# tools/package needs, "test" adds the test tools (and the package's).
 # As root it runs apt-get itself; otherwise it prints the apt-get line to run and fails.
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libssl-dev libsdl2-dev libpng-dev libgif-dev console-setup-linux)
-test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox tmux valgrind ffmpeg clang libclang-rt-14-dev)
+package_packages=(dpkg-dev)
+test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox tmux valgrind ffmpeg clang libclang-rt-14-dev
+  man-db desktop-file-utils "${package_packages[@]}")
 
 wanted=("${build_packages[@]}")
-if [[ "${1:-build}" == test ]]; then wanted+=("${test_packages[@]}"); fi
+case "${1:-build}" in
+  package) wanted+=("${package_packages[@]}") ;;
+  test) wanted+=("${test_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do
