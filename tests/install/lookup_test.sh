@@ -104,6 +104,7 @@ term_cases() {
     "only the data folder has it|none|other|plain|demo"
     "neither has it|none|none|plain|message"
     "--image names exactly one file|none|other|image|message"
+    "--image with a path is taken as it is|none|none|image-other|demo"
   )
   local failures=0 entry description here there how expected args
   for entry in "${cases[@]}"; do
@@ -111,6 +112,7 @@ term_cases() {
     arrange "$here" "$there"
     args=""
     [[ $how == image ]] && args="--image fire.dat"
+    [[ $how == image-other ]] && args="--image '$other'"
     rm -f "$work/status"
     # The pane stays open after the program, for its last page to be read.
     printf '%s\n' "'$moved/bin/emberflow-term' $args" "echo \$? >'$work/status'" "read -r" >"$work/run.sh"
@@ -164,6 +166,7 @@ window_cases() {
     "only the data folder has it|none|other||640x480"
     "neither has it|none|none||message"
     "--image names exactly one file|none|other|--image fire.dat|message"
+    "--image with a path is taken as it is|none|none|--image $other|640x480"
     "--fullscreen fills the screen|none|other|--fullscreen|800x600"
   )
   local failures=0 entry description here there args expected pid got window
