@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages emberflow needs: "build" for the programs, "web" for the web page
-# (tools/web), "test" for the programs, the page and the test tools, "arm64" for tools/check-arm64
-# (the ARM64 cross toolchain, qemu-user and the ARM64 libraries the programs and tests link).
+# (tools/web), "package" for the Debian package (tools/package), "test" for the programs, the
+# page, the package and the test tools, "arm64" for tools/check-arm64 (the ARM64 cross toolchain,
+# qemu-user and the ARM64 libraries the programs and tests link).
 # As root it runs apt-get itself; otherwise it prints the apt-get line to run and fails.
 set -euo pipefail
 
@@ -9,14 +10,17 @@ build_packages=(cmake make g++ pkg-config libssl-dev libsdl2-dev libpng-dev libg
 arm64_packages=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libssl-dev:arm64 libpng-dev:arm64 libgif-dev:arm64
                 zlib1g-dev:arm64)
 web_packages=(cmake make g++ zlib1g-dev console-setup-linux emscripten python3)
-test_packages=(chromium nodejs libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox tmux valgrind ffmpeg clang libclang-rt-14-dev)
+package_packages=(dpkg-dev)
+test_packages=(chromium nodejs libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox tmux valgrind ffmpeg clang libclang-rt-14-dev
+  man-db desktop-file-utils)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   web) wanted=("${web_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
+  package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${web_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
   arm64) wanted=("${arm64_packages[@]}") ;;
-  *) echo "usage: tools/deps.sh [build|web|test|arm64]" >&2; exit 2 ;;
+  *) echo "usage: tools/deps.sh [build|web|package|test|arm64]" >&2; exit 2 ;;
 esac
 
 missing=()

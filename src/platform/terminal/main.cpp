@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "driver/demo.h"
-#include "platform/common/retrace_clock.h"
+#include "platform/common/image_lookup.h"
 #include "platform/common/vector_choice.h"
 #include "platform/terminal/frame_encoder.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/output_buffer.h"
+#include "platform/common/retrace_clock.h"
 #include "platform/terminal/text_writer.h"
 #include "platform/terminal/tty.h"
 #include "vga/host.h"
@@ -162,8 +165,51 @@ void hostWriteOutput(const char* data, size_t size) {
 
 void hostFlushOutput() { textOut.flush(); }
 
-int main() {
+namespace {
+
+constexpr const char* USAGE =
+    "usage: emberflow-term [--image PATH]\n"
+    "  --image PATH   the cooling image to load, exactly this file, instead of looking for fire.dat\n"
+    "  --version      print the name and version, and end\n"
+    "  --help         print this, and end\n"
+    "fire.dat is looked for in the current folder, then in ../share/emberflow beside the program's folder.\n";
+
+struct Arguments {
+    std::string image;  // empty: look for fire.dat
+};
+
+// Reads the command line into arguments. Returns -1 when the demo is to run, else the status to
+// end with at once: 0 after --help or --version, 2 after the usage for anything else.
+int readArguments(int argc, char** argv, Arguments& arguments) {
+    std::string problem;
+    for (int i = 1; i < argc && problem.empty(); ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::puts("emberflow-term " EMBERFLOW_VERSION);
+            return 0;
+        } else if (arg == "--image") {
+            if (i + 1 >= argc) problem = "--image needs a value";
+            else if (!*argv[++i]) problem = "--image needs a non-empty path";
+            else arguments.image = argv[i];
+        } else {
+            problem = "unknown option '" + std::string(arg) + "'";
+        }
+    }
+    if (problem.empty()) return -1;
+    std::fprintf(stderr, "emberflow-term: %s\n%s", problem.c_str(), USAGE);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     chooseVectorPathOrExit("emberflow-term");
+    Arguments arguments;
+    if (int status = readArguments(argc, argv, arguments); status >= 0) return status;
+    if (arguments.image.empty()) arguments.image = findImage().path;
     if (!tty::begin()) {
         std::fputs("emberflow-term: standard output is not a terminal; run it in one\n", stderr);
         return 1;
@@ -175,7 +221,7 @@ int main() {
     textOut.setSink(writeSink, nullptr);
     startNs = tty::monotonicNs();
 
-    int status = runDemo();
+    int status = runDemo(arguments.image.c_str());
     textOut.flush();
     tty::end();
     return status;
