@@ -170,8 +170,9 @@ private:
 
 constexpr const char* USAGE =
     "usage: emberflow-bench [--benchmark_... flags of Google Benchmark]\n"
-    "Times each step of the frame beside its plain twin, a 32000-byte memory copy as the yardstick, and\n"
-    "the front ends' share of a frame; the console table ends with the ratios. Run it in the build folder,\n"
+    "Times each step of the frame on every vector path this processor runs (only the one EMBERFLOW_VECTORS\n"
+    "names, if set) beside its plain twin, a 32000-byte memory copy as the yardstick, and the front ends'\n"
+    "share of a frame; the console table ends with the ratios of each path. Run it in the build folder,\n"
     "where fire.dat is. Google Benchmark's flags:\n";
 
 }  // namespace
@@ -184,9 +185,6 @@ int main(int argc, char** argv) {
     for (VectorPath path : VECTOR_PATHS)
         if (vectorPathRunnable(path) && (forced == nullptr || *forced == '\0' || path == vectorPathInUse()))
             paths.push_back(path);
-    std::printf("vector paths measured:");
-    for (VectorPath path : paths) std::printf(" %s", vectorPathName(path));
-    std::printf("%s\n", forced != nullptr && *forced != '\0' ? " (forced by EMBERFLOW_VECTORS)" : "");
 
     for (VectorPath path : paths) {
         std::string name = vectorPathName(path);
@@ -224,6 +222,10 @@ int main(int argc, char** argv) {
     if (console) {
         using Options = benchmark::ConsoleReporter::OutputOptions;
         RatioReporter reporter(colour ? Options::OO_Defaults : Options::OO_Tabular);
+        std::printf("vector paths measured:");
+        for (VectorPath path : paths) std::printf(" %s", vectorPathName(path));
+        std::printf("%s\n", forced != nullptr && *forced != '\0' ? " (forced by EMBERFLOW_VECTORS)" : "");
+        std::fflush(stdout);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.printRatios(paths);
     } else {
