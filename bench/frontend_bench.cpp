@@ -32,7 +32,7 @@ void benchmarkTerminalFrame(benchmark::State& state) {
         std::memcpy(&screens[static_cast<size_t>(n) * SCREEN_SIZE], vgaMemory, SCREEN_SIZE);
     }
     FrameEncoder encoder;
-    encoder.resize(COLUMNS, ROWS, ColourMode::TRUE_COLOUR);
+    encoder.resize(COLUMNS, ROWS, ColourMode::TrueColour);
     encoder.setByteBudget(static_cast<size_t>(PICTURE_BYTES_PER_CELL * COLUMNS * ROWS));
     encoder.encode(screens.data(), vgaDac);  // the first frame paints every cell
     size_t bytes = 0;

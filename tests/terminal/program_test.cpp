@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "driver/demo.h"
 #include "platform/terminal/frame_encoder.h"
 #include "pty_session.h"
 #include "vt_model.h"
@@ -17,7 +18,11 @@ namespace {
 
 const std::string PROGRAM = EMBERFLOW_TERM_PROGRAM;
 const std::string RUN_DIRECTORY = EMBERFLOW_RUN_DIRECTORY;  // holds fire.dat
-const std::u32string CREDIT = U"emberflow, fire in C++: https://emberflow.example/";
+const std::u32string CREDIT = [] {
+    std::u32string text;
+    for (const char* c = CREDIT_LINE; *c; ++c) text += static_cast<char32_t>(*c);
+    return text;
+}();
 
 int halfBlocks(const VtModel& vt) {
     int n = 0;
@@ -42,8 +47,8 @@ TEST(Program, RunShowsThePictureThenTheCreditLine) {
         VtColour finalGrey;
     };
     const Case cases[] = {
-        {"COLORTERM=truecolor", VtColour::RGB, {VtColour::RGB, 0x9A9A9A}},
-        {"-COLORTERM", VtColour::INDEX, {VtColour::INDEX, 247}},
+        {"COLORTERM=truecolor", VtColour::Rgb, {VtColour::Rgb, 0x9A9A9A}},
+        {"-COLORTERM", VtColour::Index, {VtColour::Index, 247}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.colorterm);
@@ -80,7 +85,7 @@ TEST(Program, RunShowsThePictureThenTheCreditLine) {
         VtModel end(100, 30);
         end.feed(s.output);
         expectTerminalGivenBack(end);
-        EXPECT_EQ(end.rowText(12).substr(14, CREDIT.size()), CREDIT);
+        EXPECT_EQ(end.rowText(12).substr(0, CREDIT.size()), CREDIT);
         EXPECT_EQ(end.cell(14, 12).foreground, c.finalGrey);
         EXPECT_EQ(end.cursorRow(), 23);
         EXPECT_EQ(end.cursorColumn(), 0);

@@ -62,7 +62,7 @@ TEST(TextWriter, ExitScreenTextLandsWhereThePageHasIt) {
         {50, 25, 12, 23},   // fewer columns: the end of the line is left out, not wrapped
     };
     for (const Case& c : cases) {
-        TextScreen s(c.columns, c.rows, ColourMode::TRUE_COLOUR);
+        TextScreen s(c.columns, c.rows, ColourMode::TrueColour);
         s.exitScreenText();
         EXPECT_TRUE(s.vt.errors().empty()) << s.vt.errors().front();
         std::u32string row = s.vt.rowText(c.creditRow);
@@ -83,9 +83,9 @@ TEST(TextWriter, EntrySevenRecoloursTheCreditLine) {
         VtColour start, end;
     };
     const Case cases[] = {
-        {ColourMode::TRUE_COLOUR, 25, {VtColour::RGB, 0}, {VtColour::RGB, 0x9A9A9A}},  // 38 of 63 is 154 of 255
-        {ColourMode::PALETTE_256, 25, {VtColour::INDEX, 16}, {VtColour::INDEX, 247}},  // black; the grey 158
-        {ColourMode::TRUE_COLOUR, 20, {VtColour::RGB, 0}, {VtColour::RGB, 0x9A9A9A}},  // after scrolling
+        {ColourMode::TrueColour, 25, {VtColour::Rgb, 0}, {VtColour::Rgb, 0x9A9A9A}},  // 38 of 63 is 154 of 255
+        {ColourMode::Palette256, 25, {VtColour::Index, 16}, {VtColour::Index, 247}},  // black; the grey 158
+        {ColourMode::TrueColour, 20, {VtColour::Rgb, 0}, {VtColour::Rgb, 0x9A9A9A}},  // after scrolling
     };
     for (const Case& c : cases) {
         TextScreen s(80, c.rows, c.mode);
@@ -108,7 +108,7 @@ TEST(TextWriter, EntrySevenRecoloursTheCreditLine) {
 }
 
 TEST(TextWriter, UnchangedColoursWriteNothing) {
-    TextScreen s(80, 25, ColourMode::TRUE_COLOUR);
+    TextScreen s(80, 25, ColourMode::TrueColour);
     s.exitScreenText();
     s.setEntry7(20);
     s.writer.recolour(textPage, cursorRow, vgaDac, s.out);
@@ -119,7 +119,7 @@ TEST(TextWriter, UnchangedColoursWriteNothing) {
 }
 
 TEST(TextWriter, ShowsCodePage437AndWrapsAtEightyColumns) {
-    TextScreen s(100, 25, ColourMode::TRUE_COLOUR);
+    TextScreen s(100, 25, ColourMode::TrueColour);
     std::string line(85, 'x');
     line[0] = static_cast<char>(0xB0);  // light shade
     line[1] = static_cast<char>(0x01);  // smiling face

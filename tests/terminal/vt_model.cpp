@@ -18,8 +18,8 @@ uint32_t paletteRgb(uint32_t index) {
 
 uint32_t resolve(const VtColour& c) {
     switch (c.kind) {
-    case VtColour::RGB: return c.value;
-    case VtColour::INDEX: return paletteRgb(c.value);
+    case VtColour::Rgb: return c.value;
+    case VtColour::Index: return paletteRgb(c.value);
     default: return 0;
     }
 }
@@ -89,14 +89,14 @@ void VtModel::sgr(const std::vector<int>& v) {
         } else if (v[i] == 49) {
             background_ = {};
         } else if ((v[i] == 38 || v[i] == 48) && i + 2 < v.size() && v[i + 1] == 5 && v[i + 2] >= 0 && v[i + 2] < 256) {
-            (v[i] == 38 ? foreground_ : background_) = {VtColour::INDEX, static_cast<uint32_t>(v[i + 2])};
+            (v[i] == 38 ? foreground_ : background_) = {VtColour::Index, static_cast<uint32_t>(v[i + 2])};
             i += 2;
         } else if ((v[i] == 38 || v[i] == 48) && i + 4 < v.size() && v[i + 1] == 2) {
             for (int k = 2; k <= 4; ++k)
                 if (v[i + k] < 0 || v[i + k] > 255) errors_.push_back("SGR colour component out of range");
             uint32_t rgb = static_cast<uint32_t>(v[i + 2]) << 16 | static_cast<uint32_t>(v[i + 3]) << 8 |
                            static_cast<uint32_t>(v[i + 4]);
-            (v[i] == 38 ? foreground_ : background_) = {VtColour::RGB, rgb};
+            (v[i] == 38 ? foreground_ : background_) = {VtColour::Rgb, rgb};
             i += 4;
         } else {
             errors_.push_back("unknown SGR " + std::to_string(v[i]));

@@ -8,7 +8,7 @@
 
 // A colour as the terminal holds it: the default, a 256-colour palette index or 24-bit RGB.
 struct VtColour {
-    enum Kind : uint8_t { DEFAULT, INDEX, RGB } kind = DEFAULT;
+    enum Kind : uint8_t { Default, Index, Rgb } kind = Default;
     uint32_t value = 0;
     bool operator==(const VtColour&) const = default;
 };

@@ -36,25 +36,14 @@ void TextWriter::resize(int columns, int rows) {
 
 uint32_t TextWriter::attributeColour(uint8_t attribute, const uint8_t dac[256][3]) const {
     const uint8_t* entry = dac[textColourDacIndex(attribute & 15)];
-    uint8_t r = dacTo8(entry[0]), g = dacTo8(entry[1]), b = dacTo8(entry[2]);
-    if (mode_ == ColourMode::PALETTE_256) return nearestPaletteColour(r, g, b);
-    return uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+    return shownColour(mode_, uint32_t{dacTo8(entry[0])} << 16 | uint32_t{dacTo8(entry[1])} << 8 | dacTo8(entry[2]));
 }
 
 void TextWriter::setColour(uint32_t colour, OutputBuffer& out) {
     if (colour == pen_) return;
     pen_ = colour;
-    if (mode_ == ColourMode::PALETTE_256) {
-        out.append("\x1b[38;5;");
-        out.number(colour);
-    } else {
-        out.append("\x1b[38;2;");
-        out.number(colour >> 16);
-        out.put(';');
-        out.number(colour >> 8 & 0xFF);
-        out.put(';');
-        out.number(colour & 0xFF);
-    }
+    out.append("\x1b[", 2);
+    appendColour(out, mode_, true, colour);
     out.put('m');
 }
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/terminal/frame_encoder.h"
 #include "platform/terminal/output_buffer.h"
+#include "platform/terminal/terminal_colour.h"
 
 // Mirrors the emulated text page on a terminal that was cleared when text mode began: output
 // goes straight to the terminal, text rows line up with the page's rows ending at the cursor,
@@ -22,9 +22,6 @@ public:
     // Writes the text rows of the page again if the colours of their attributes have changed,
     // then puts the cursor back. The page's cursor is where write() left it.
     void recolour(const uint8_t* page, int pageCursorRow, const uint8_t dac[256][3], OutputBuffer& out);
-    // The terminal row of the cursor, counting from 0 at the top.
-    int row() const { return row_; }
-    int column() const { return column_; }
 
 private:
     uint32_t attributeColour(uint8_t attribute, const uint8_t dac[256][3]) const;
@@ -33,7 +30,7 @@ private:
 
     static constexpr uint32_t UNKNOWN = 0xFFFFFFFFu;
     int columns_ = 80, rows_ = 25;
-    ColourMode mode_ = ColourMode::TRUE_COLOUR;
+    ColourMode mode_ = ColourMode::TrueColour;
     int row_ = 0, column_ = 0;  // the page's column: it may lie beyond the terminal's width
     uint32_t pen_ = UNKNOWN;
     uint32_t drawn_[16] = {};  // the colour the rows were last drawn in, per attribute colour
