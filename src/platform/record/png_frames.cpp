@@ -1,113 +1,16 @@
-// Writing indexed PNG files with libpng, from memory set aside before the first frame.
+// Frames as numbered, indexed PNG files in a folder.
 #include "platform/record/png_frames.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/common/png_writer.h"
 #include "platform/record/report.h"
-
-namespace {
-
-// libpng and its zlib stream take their memory from this arena, emptied after each file, so a
-// frame costs no heap allocation. Deflate with its default settings needs about 300 KB.
-alignas(16) unsigned char arena[2 << 20];
-size_t arenaUsed;
-
-png_voidp arenaAllocate(png_structp, png_alloc_size_t size) {
-    size = (size + 15) & ~png_alloc_size_t{15};
-    if (size > sizeof arena - arenaUsed) return nullptr;
-    void* block = arena + arenaUsed;
-    arenaUsed += size;
-    return block;
-}
-void arenaFree(png_structp, png_voidp) {}
-
-// The file being written, through a buffer of our own rather than a C stream.
-struct Sink {
-    int fd;
-    size_t used;
-    int error;  // errno of a failed write, 0 while all is well
-    unsigned char buffer[1 << 16];
-};
-Sink sink;
-
-bool flushSink() {
-    size_t done = 0;
-    while (done < sink.used) {
-        ssize_t n = ::write(sink.fd, sink.buffer + done, sink.used - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            sink.error = n < 0 ? errno : EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    sink.used = 0;
-    return true;
-}
-
-char libpngMessage[256];
-
-void onPngError(png_structp png, png_const_charp message) {
-    std::snprintf(libpngMessage, sizeof libpngMessage, "%s", message);
-    png_longjmp(png, 1);
-}
-void onPngWarning(png_structp, png_const_charp) {}
-
-void onPngWrite(png_structp png, png_bytep data, png_size_t size) {
-    while (size > 0) {
-        if (sink.used == sizeof sink.buffer && !flushSink()) png_error(png, std::strerror(sink.error));
-        size_t n = std::min(size, sizeof sink.buffer - sink.used);
-        std::memcpy(sink.buffer + sink.used, data, n);
-        sink.used += n;
-        data += n;
-        size -= n;
-    }
-}
-void onPngFlush(png_structp) {}
-
-// Encodes picture into sink.fd; false with libpngMessage set on failure. Plain C data only
-// between setjmp and its longjmp.
-bool encode(const Picture& picture, unsigned aspectX, unsigned aspectY) {
-    arenaUsed = 0;
-    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning, nullptr,
-                                                arenaAllocate, arenaFree);
-    if (!png) {
-        std::snprintf(libpngMessage, sizeof libpngMessage, "libpng could not start");
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, nullptr, onPngWrite, onPngFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[256];
-    for (int i = 0; i < 256; ++i) {
-        uint32_t c = picture.palette[i];
-        colours[i] = {static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)};
-    }
-    png_set_PLTE(png, info, colours, 256);
-    png_set_pHYs(png, info, aspectX, aspectY, PNG_RESOLUTION_UNKNOWN);
-    // Indexed pictures compress best unfiltered.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_write_info(png, info);
-    for (int y = 0; y < picture.height; ++y) png_write_row(png, picture.pixels + static_cast<size_t>(y) * picture.width);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-}  // namespace
 
 bool PngFrames::open(const std::string& folder, long every) {
     folder_ = folder;
@@ -143,21 +46,20 @@ bool PngFrames::writeExitStep(int step, const Picture& picture) {
 
 bool PngFrames::write(const Picture& picture, unsigned aspectX, unsigned aspectY) {
     const char* path = path_.data();
-    sink.fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (sink.fd < 0) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
         reportProblem("cannot write %s: %s", path, std::strerror(errno));
         return false;
     }
-    sink.used = 0;
-    sink.error = 0;
-    bool encoded = encode(picture, aspectX, aspectY) && flushSink();
-    if (!encoded && sink.error != 0) std::snprintf(libpngMessage, sizeof libpngMessage, "%s", std::strerror(sink.error));
-    if (::close(sink.fd) != 0 && encoded) {
-        std::snprintf(libpngMessage, sizeof libpngMessage, "%s", std::strerror(errno));
+    const char* problem = nullptr;
+    bool encoded = writeIndexedPng(fd, {picture.pixels, picture.width, picture.height, picture.palette, aspectX, aspectY},
+                                   &problem);
+    if (::close(fd) != 0 && encoded) {
+        problem = std::strerror(errno);
         encoded = false;
     }
     if (!encoded) {
-        reportProblem("cannot write %s: %s", path, libpngMessage);
+        reportProblem("cannot write %s: %s", path, problem);
         removeOutput(path);
     }
     return encoded;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 // An image of palette indices with the 6-bit DAC that colours it, and the shape of its pixels:
@@ -13,10 +12,6 @@ struct IndexedImage {
     const uint8_t (*dac)[3];  // 256 entries of 6-bit red, green, blue
     int pixelWidth, pixelHeight;
 };
-
-// Writes the image as an 8-bit palette PNG whose pHYs chunk gives the pixels their shape.
-// False when libpng or the file reports an error.
-bool writeIndexedPng(std::FILE* file, const IndexedImage& image);
 
 // Saves the image under the first free name emberflow-NNNN.png in the current directory.
 // Returns the name, or an empty string with the reason in problem.
