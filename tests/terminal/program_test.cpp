@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -40,21 +41,46 @@ void expectTerminalGivenBack(const VtModel& vt) {
     EXPECT_EQ(vt.penForeground(), VtColour{});
 }
 
+// A terminal without images whose cells are 12 x 12 pixels, as its window size says.
+const PtyTerminal SQUARE_CELLS{"\x1b[?62;22c", false, 12, 12, false};
+
+// The 4:3 picture's half cells inside the terminal, for a kind of terminal's cells.
+PictureLayout layoutFor(int columns, int rows, const PtyTerminal& terminal) {
+    return terminal.cellWidth > 0 ? pictureLayout(columns, rows, terminal.cellWidth, terminal.cellHeight)
+                                  : pictureLayout(columns, rows);
+}
+
 TEST(Program, RunShowsThePictureThenTheCreditLine) {
     struct Case {
-        const char* colorterm;
+        const char* what;
+        std::vector<std::string> environment;
+        std::vector<std::string> arguments;
+        const PtyTerminal& terminal;
+        bool blocks;  // half blocks, or blanks in one colour a cell (not UTF-8)
         VtColour::Kind kind;
-        VtColour finalGrey;
+        VtColour black, finalGrey;
     };
+    const VtColour rgbBlack{VtColour::Rgb, 0}, rgbGrey{VtColour::Rgb, 0x9A9A9A};
     const Case cases[] = {
-        {"COLORTERM=truecolor", VtColour::Rgb, {VtColour::Rgb, 0x9A9A9A}},
-        {"COLORTERM", VtColour::Index, {VtColour::Index, 247}},
+        {"24-bit", {"COLORTERM=truecolor"}, {}, PLAIN_TERMINAL, true, VtColour::Rgb, rgbBlack, rgbGrey},
+        {"256 colours", {"COLORTERM"}, {}, PLAIN_TERMINAL, true, VtColour::Index, {VtColour::Index, 16}, {VtColour::Index, 247}},
+        {"not UTF-8", {"COLORTERM=truecolor", "LC_ALL=C"}, {}, PLAIN_TERMINAL, false, VtColour::Rgb, rgbBlack, rgbGrey},
+        // Cells of 6 x 13 pixels, told in answer to CSI 16 t, and square cells told in the window
+        // size: the picture keeps 4:3 on them (on square cells half as wide as on 1 x 2 cells).
+        {"blocks on 6x13 cells", {"COLORTERM=truecolor"}, {"--blocks"}, SIXEL_TERMINAL, true, VtColour::Rgb, rgbBlack, rgbGrey},
+        {"square cells", {"COLORTERM=truecolor"}, {}, SQUARE_CELLS, true, VtColour::Rgb, rgbBlack, rgbGrey},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.colorterm);
-        PtySession s = runInPty({PROGRAM}, 100, 30, RUN_DIRECTORY, {c.colorterm}, {{3.0, "x"}}, 20);
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv = {PROGRAM};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        PtySession s = runInPty(argv, 100, 30, RUN_DIRECTORY, c.environment, {{3.0, "x"}}, 20, 0, c.terminal);
         ASSERT_TRUE(s.exited) << "ended by signal " << s.exitSignal;
         EXPECT_EQ(s.exitStatus, 0);
+        if (!c.blocks) {
+            EXPECT_EQ(std::count_if(s.output.begin(), s.output.end(), [](char b) { return (b & 0x80) != 0; }), 0)
+                << "bytes beyond ASCII for a terminal that is not UTF-8";
+        }
 
         // The picture as it stood after 150 frames, before the key.
         size_t cut = 0;
@@ -66,28 +92,45 @@ TEST(Program, RunShowsThePictureThenTheCreditLine) {
         EXPECT_TRUE(picture.alternateScreen());
         EXPECT_FALSE(picture.cursorVisible());
         EXPECT_EQ(picture.synchronizedFrames(), 150);
-        EXPECT_GT(halfBlocks(picture), 150);
-        const PictureLayout l = pictureLayout(100, 30);
-        int bright = 0;
+        if (c.blocks) {
+            EXPECT_GT(halfBlocks(picture), 150);
+        } else {
+            EXPECT_EQ(halfBlocks(picture), 0);
+        }
+        const PictureLayout l = layoutFor(100, 30, c.terminal);
+        int bright = 0, lastLit = -1;
         for (int row = 0; row < 30; ++row) {
             for (int column = 0; column < 100; ++column) {
                 const VtCell& cell = picture.cell(column, row);
                 if (cell.character == U'\u2580' || cell.character == U'\u2584') {
                     EXPECT_EQ(cell.foreground.kind, c.kind);
                 }
-                bright += picture.topColour(column, row) >> 16 > 200;
+                if (!c.blocks) {
+                    ASSERT_EQ(cell.character, U' ');
+                }
+                const bool lit = picture.topColour(column, row) >> 16 > 200;
+                bright += lit;
+                if (lit) lastLit = std::max(lastLit, column);
                 if (column >= l.left && column < l.left + l.width) continue;
                 ASSERT_EQ(picture.topColour(column, row) | picture.bottomColour(column, row), 0u) << column << "," << row;
             }
         }
-        EXPECT_GT(bright, 150) << "no flames";
+        EXPECT_GT(bright, l.width * l.height / 2 / 25) << "no flames";
+        // The fire fills the middle half of the screen's width.
+        EXPECT_GT(lastLit, l.left + l.width * 5 / 8);
+        EXPECT_LT(lastLit, l.left + l.width * 7 / 8);
 
+        // The page centred: columns 10 to 89, rows 2 to 26, grey on black; the cursor below it.
         VtModel end(100, 30);
         end.feed(s.output);
         expectTerminalGivenBack(end);
-        EXPECT_EQ(end.rowText(12).substr(0, CREDIT.size()), CREDIT);
-        EXPECT_EQ(end.cell(14, 12).foreground, c.finalGrey);
-        EXPECT_EQ(end.cursorRow(), 23);
+        EXPECT_EQ(end.rowText(14).substr(10, CREDIT.size()), CREDIT);
+        EXPECT_EQ(end.cell(24, 14).foreground, c.finalGrey);
+        EXPECT_EQ(end.cell(24, 14).background, c.black);
+        EXPECT_EQ(end.cell(10, 2).background, c.black);
+        EXPECT_EQ(end.cell(89, 26).background, c.black);
+        EXPECT_EQ(end.cell(9, 2).background, VtColour{});
+        EXPECT_EQ(end.cursorRow(), 27);
         EXPECT_EQ(end.cursorColumn(), 0);
     }
 }
@@ -130,7 +173,7 @@ TEST(Program, MissingImageSaysSoAndEndsWithStatusZero) {
     vt.feed(s.output);
     expectTerminalGivenBack(vt);
     EXPECT_EQ(vt.rowText(0).substr(0, 19), U"fire.dat not found ");
-    EXPECT_EQ(vt.cursorRow(), 1);
+    EXPECT_EQ(vt.cursorRow(), 1);  // the page does not fit above the last row: below its text
 }
 
 TEST(Program, OutputThatIsNotATerminalGetsOneLineAndStatusOne) {

@@ -53,7 +53,7 @@ start_shell() {
     if [[ -n ${!name:-} ]]; then keep+=("$name=${!name}"); fi
   done
   t -f /dev/null new-session -d -s test -x "$columns" -y "$rows" -c "$work" \
-    "env -i PATH=/usr/bin:/bin HOME=$work TERM=tmux-256color PS1='$ ' ${keep[*]} bash --norc --noprofile"
+    "env -i PATH=/usr/bin:/bin HOME=$work TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' ${keep[*]} bash --norc --noprofile"
   t set-option -t test status off
   wait_for "the shell" 10 pane_has '\$'
 }
@@ -105,13 +105,14 @@ case $scenario in
     t send-keys -t test x
     wait_for "the credit line" 15 pane_has 'emberflow, fire in C++'
     expect_restored 0
+    # The page is centred in the 160 x 50 pane: rows 12 to 36, columns 40 to 119, on black.
     credit_row=$(pane | grep -n 'emberflow, fire in C++' | cut -d: -f1)
-    [[ $credit_row == 13 ]] || fail "credit line on row $credit_row, not 13"
-    line=$(pane | sed -n 13p)
-    [[ ${line:0:14} == "              " && ${line:14:9} == "emberflow" ]] || fail "credit line not at column 14: '$line'"
-    # It stays in the last grey of the fade (38 of 63, 154 of 255); below it, the shell goes on.
-    pane_escapes | sed -n 13p | grep -q '38;2;154;154;154memberflow' || fail "credit line not in the final grey"
-    [[ $(pane | sed -n 24p) == "status=0" ]] || fail "the cursor was not left below the text, on row 23"
+    [[ $credit_row == 25 ]] || fail "credit line on row $credit_row, not 25"
+    line=$(pane | sed -n 25p)
+    [[ ${line:0:54} == "$(printf '%54s' '')" && ${line:54:9} == "emberflow" ]] || fail "credit line not at column 54: '$line'"
+    # It stays in the last grey of the fade (38 of 63, 154 of 255) on black; below the page, the shell goes on.
+    pane_escapes | sed -n 25p | grep -Eq '48;2;0;0;0m +.\[38;2;154;154;154memberflow' || fail "credit line not grey on black"
+    [[ $(pane | sed -n 38p) == "status=0" ]] || fail "the cursor was not left below the page, on row 37"
     ;;
   palette256)
     # Without COLORTERM the picture is in the 256-colour palette.

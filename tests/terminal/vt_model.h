@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,22 @@ struct VtCell {
     VtColour foreground, background;
 };
 
+// An image the terminal was sent, decoded: its pixels as 0xRRGGBB (NOT_SET where a sixel image
+// left a pixel as it was), placed at a cell and a pixel offset into it.
+struct VtImage {
+    static constexpr uint32_t NOT_SET = 0xFF000000u;
+    int column = 0, row = 0, offsetX = 0, offsetY = 0;
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
 // Knows the sequences that emberflow-term uses and notes any other as an error: cursor moves
 // (CUU, CUD, CUF, CUB, CUP), erase in display, SGR 0, 39, 49, 38/48;5 and 38/48;2, the DEC
 // private modes 25, 1049 and 2026, and the controls CR, LF, BS. Output processing is off, as in
 // raw mode: LF goes down without a return. Writing the last column waits to wrap, as xterm does.
+// The start-up queries (kitty's graphics query, CSI 16 t, CSI c) are noted. Kitty graphics
+// (a=T, f=24, o=z, in chunks) and sixel images are decoded, each whole image handed to onImage.
 class VtModel {
 public:
     VtModel(int columns, int rows);
@@ -45,10 +58,16 @@ public:
     const VtColour& penForeground() const { return foreground_; }
     // Sequences the model does not know, and other misuse; empty when all went well.
     const std::vector<std::string>& errors() const { return errors_; }
+    int queries() const { return queries_; }
+    int images() const { return images_; }
+    // Called with each image as it is completed.
+    std::function<void(const VtImage&)> onImage;
 
 private:
     void put(uint32_t character);
     void csi(std::string_view parameters, char final);
+    void kitty(std::string_view body);
+    void sixel(std::string_view body);
     void sgr(const std::vector<int>& values);
     void clear();
     void lineFeed();
@@ -63,6 +82,8 @@ private:
     VtColour foreground_, background_;
     bool alternate_ = false, cursorVisible_ = true, synchronized_ = false;
     int frames_ = 0;
+    int queries_ = 0, images_ = 0;
+    std::string kittyKeys_, kittyData_;  // the chunks of a kitty image so far
     std::vector<std::string> errors_;
     std::string pending_;  // an incomplete sequence or UTF-8 character from the last feed
 };

@@ -17,16 +17,40 @@ constexpr int MAX_REUSE = 10;
 // The most one cell can cost: a cursor move, both colours in 24 bits, a half block.
 constexpr size_t WORST_CELL_BYTES = MAX_CURSOR_MOVE_BYTES + sizeof "\x1b[38;2;255;255;255;48;2;255;255;255m" + 3;
 
+// The rounded mean of two 0xRRGGBB colours, component by component.
+uint32_t meanColour(uint32_t a, uint32_t b) {
+    uint32_t mean = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) mean = mean << 8 | ((a >> shift & 0xFF) + (b >> shift & 0xFF) + 1) / 2;
+    return mean;
+}
+
 }  // namespace
 
-void FrameEncoder::resize(int columns, int rows, ColourMode mode) {
+double FrameEncoder::meanError() const {
+    if (shown_.empty()) return 0;
+    double sum = 0;
+    for (size_t i = 0; i < shown_.size(); ++i) {
+        const Cell& s = shown_[i];
+        const Cell& e = exact_[i];
+        if (s.top == UNKNOWN) {
+            sum += 255;
+            continue;
+        }
+        sum += (componentDistance(s.top, e.top) + componentDistance(s.bottom, e.bottom)) / 2.0;
+    }
+    return sum / static_cast<double>(shown_.size());
+}
+
+void FrameEncoder::resize(int columns, int rows, ColourMode mode, bool blocks, int cellWidth, int cellHeight) {
     columns_ = std::max(columns, 0);
     rows_ = std::max(rows, 0);
     mode_ = mode;
-    layout_ = pictureLayout(columns_, rows_);
+    blocks_ = blocks;
+    layout_ = pictureLayout(columns_, rows_, cellWidth, cellHeight);
     const size_t cells = static_cast<size_t>(columns_) * rows_;
     shown_.assign(cells, Cell{});
     wanted_.assign(cells, Cell{});
+    exact_.assign(cells, Cell{});
     debt_.assign(cells, 0);
     topRow_.assign(columns_, 0);
     bottomRow_.assign(columns_, 0);
@@ -75,7 +99,7 @@ void FrameEncoder::computeHalfRow(const uint8_t* frame, int halfRow, uint32_t* o
         r = (r + count / 2) / count;
         g = (g + count / 2) / count;
         b = (b + count / 2) / count;
-        out[layout_.left + px] = shownColour(mode_, r << 16 | g << 8 | b);
+        out[layout_.left + px] = r << 16 | g << 8 | b;
     }
 }
 
@@ -130,11 +154,12 @@ bool FrameEncoder::drawCell(uint32_t top, uint32_t bottom, Cell& cell, int maxCo
     b = take(top, background_);
     Choice flipped{f, b, LOWER_HALF_BLOCK, b, f, penCost(f, b) + 3};
     if (flipped.cost < best.cost) best = flipped;
-    if (near(top, bottom)) {
+    if (!blocks_) best.cost = 1 << 30;  // only blanks
+    if (near(top, bottom) || !blocks_) {
         b = near(top, background_) && near(bottom, background_) ? background_ : top;
         Choice space{UNKNOWN, b, ' ', b, b, penCost(UNKNOWN, b) + 1};
         if (space.cost < best.cost) best = space;
-        if (near(top, foreground_) && near(bottom, foreground_)) {
+        if (blocks_ && near(top, foreground_) && near(bottom, foreground_)) {
             Choice full{foreground_, UNKNOWN, FULL_BLOCK, foreground_, foreground_, 3};
             if (full.cost < best.cost) best = full;
         }
@@ -163,11 +188,16 @@ size_t FrameEncoder::encode(const uint8_t* frame, const uint8_t dac[256][3]) {
         computeHalfRow(frame, 2 * row + 1, bottom);
         for (int column = 0; column < columns_; ++column) {
             const size_t i = cellIndex(column, row);
-            wanted_[i] = {top[column], bottom[column]};
+            uint32_t t = top[column], b = bottom[column];
+            if (!blocks_) t = b = meanColour(t, b);
+            exact_[i] = {t, b};
+            t = shownColour(mode_, t);
+            b = shownColour(mode_, b);
+            wanted_[i] = {t, b};
             const Cell& shown = shown_[i];
             int debt = UNKNOWN_DEBT;
             if (shown.top != UNKNOWN) {
-                int e = std::max(perceivedError(shown.top, top[column]), perceivedError(shown.bottom, bottom[column]));
+                int e = std::max(perceivedError(shown.top, t), perceivedError(shown.bottom, b));
                 debt = e == 0 ? 0 : std::min(debt_[i] + e, MAX_DEBT);
             }
             debt_[i] = static_cast<uint16_t>(debt);

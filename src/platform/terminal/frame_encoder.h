@@ -25,9 +25,11 @@
 // steps, never in large ones, and a picture that stops changing is soon shown exactly.
 class FrameEncoder {
 public:
-    // Sizes everything for a terminal of columns x rows cells (allocates); the terminal is then
-    // taken to show nothing known, so the next frame paints every cell.
-    void resize(int columns, int rows, ColourMode mode);
+    // Sizes everything for a terminal of columns x rows cells of cellWidth x cellHeight (any unit;
+    // the picture keeps 4:3 on them) and allocates; the terminal is then taken to show nothing
+    // known, so the next frame paints every cell. With blocks false (a terminal whose character
+    // set is not UTF-8) every cell is a blank in one colour, the mean of its two halves.
+    void resize(int columns, int rows, ColourMode mode, bool blocks = true, int cellWidth = 1, int cellHeight = 2);
     // Forgets what the terminal shows (after it was cleared or written by others).
     void invalidate();
     // The bytes a frame should stay within, about; 0 (the default) sends every change exactly.
@@ -43,6 +45,9 @@ public:
     size_t size() const { return out_.size(); }
     bool overflowed() const { return out_.overflowed(); }
     const PictureLayout& layout() const { return layout_; }
+    // The mean over the cells of the largest component difference between what a cell shows and
+    // what it should show exactly, both halves counted: 0 when the terminal shows the picture.
+    double meanError() const;
     // The colours cell (column, row) shows now as 0xRRGGBB (a palette colour in the 256-colour mode).
     uint32_t shownTop(int column, int row) const { return shown_[cellIndex(column, row)].top; }
     uint32_t shownBottom(int column, int row) const { return shown_[cellIndex(column, row)].bottom; }
@@ -64,12 +69,13 @@ private:
 
     int columns_ = 0, rows_ = 0;
     ColourMode mode_ = ColourMode::TrueColour;
+    bool blocks_ = true;
     size_t budget_ = 0;
     int threshold_ = 0;
     int reuse_ = 0;               // how far a half may be from the pen's colour and take it
     double bytesPerCell_ = 24;    // what a sent cell has cost lately, to choose the threshold
     PictureLayout layout_{};
-    std::vector<Cell> shown_, wanted_;
+    std::vector<Cell> shown_, wanted_, exact_;  // exact_: in 24 bits, whatever the mode
     std::vector<uint16_t> debt_;  // the errors of the frames since the cell was last sent, added up
     std::vector<uint32_t> topRow_, bottomRow_;  // one row of wanted half-cell colours
     int histogram_[UNKNOWN_DEBT + 1] = {};
