@@ -11,30 +11,10 @@
 #include "driver/demo.h"
 #include "platform/common/rgb.h"
 #include "vga/vga.h"
+#include "demo_frames.h"
 #include "vt_model.h"
 
 namespace {
-
-struct Frame {
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(SCREEN_SIZE);
-    uint8_t dac[256][3] = {};
-};
-
-// Frames of the demo itself, run once per test process from the shipped image.
-const std::vector<Frame>& demoFrames() {
-    static std::vector<Frame> frames = [] {
-        std::vector<Frame> out;
-        EXPECT_TRUE(startUp(EMBERFLOW_FIRE_DAT));
-        for (int i = 0; i < 400 && runFrame(); ++i) {
-            Frame f;
-            std::memcpy(f.pixels.data(), vgaMemory, SCREEN_SIZE);
-            std::memcpy(f.dac, vgaDac, sizeof f.dac);
-            out.push_back(std::move(f));
-        }
-        return out;
-    }();
-    return frames;
-}
 
 // The picture as it should look, worked out plainly: every half cell inside the 4:3 picture is
 // the rounded mean of the 8-bit colours of the screen pixels it covers; outside, black.

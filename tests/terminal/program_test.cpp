@@ -12,6 +12,7 @@
 
 #include "driver/demo.h"
 #include "platform/terminal/frame_encoder.h"
+#include "platform/terminal/image_encoder.h"
 #include "pty_session.h"
 #include "vt_model.h"
 
@@ -180,6 +181,119 @@ TEST(Program, OutputThatIsNotATerminalGetsOneLineAndStatusOne) {
     Outcome run = runProgram({PROGRAM}, RUN_DIRECTORY);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "emberflow-term: standard output is not a terminal; run it in one\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Program, ImagesWhereTheTerminalShowsThem) {
+    struct Case {
+        const char* what;
+        const PtyTerminal& terminal;
+        std::vector<std::string> arguments;
+        PictureProtocol protocol;
+        int scale;  // the whole-number enlargement in 100 x 30 cells
+    };
+    const Case cases[] = {
+        {"kitty", KITTY_TERMINAL, {}, PictureProtocol::Kitty, 2},            // 9 x 21 cells: 900 x 630 pixels
+        {"xterm -ti vt340", SIXEL_TERMINAL, {}, PictureProtocol::Sixel, 1},  // 6 x 13 cells: 600 x 377 above the last row
+        {"--sixel on kitty's cells", KITTY_TERMINAL, {"--sixel"}, PictureProtocol::Sixel, 2},
+        {"--blocks on kitty", KITTY_TERMINAL, {"--blocks"}, PictureProtocol::Blocks, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv = {PROGRAM};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        PtySession s = runInPty(argv, 100, 30, RUN_DIRECTORY, {"COLORTERM=truecolor"}, {{3.0, "x"}}, 20, 0, c.terminal);
+        ASSERT_TRUE(s.exited) << "ended by signal " << s.exitSignal;
+        EXPECT_EQ(s.exitStatus, 0);
+        VtModel vt(100, 30);
+        int images = 0, bright = 0;
+        ImageEncoder expected;
+        const bool sixel = c.protocol == PictureProtocol::Sixel;
+        expected.resize(c.protocol, 100, 30, c.terminal.cellWidth, c.terminal.cellHeight);
+        const ImageLayout& l = expected.layout();
+        vt.onImage = [&](const VtImage& image) {
+            ++images;
+            ASSERT_EQ(l.scaleX, c.scale);
+            ASSERT_EQ(l.scaleY, c.scale);
+            ASSERT_EQ(image.column, l.column);
+            ASSERT_EQ(image.row, l.row);
+            // A sixel image starts at its cell, with the offset as a margin left as it was.
+            const int x0 = sixel ? l.offsetX : 0, y0 = sixel ? l.offsetY : 0;
+            ASSERT_EQ(image.width, x0 + l.width);
+            ASSERT_EQ(image.height, y0 + l.height);
+            // A whole-number enlargement: each screen pixel a block of one colour.
+            for (int y = y0; y < image.height; ++y)
+                for (int x = x0; x < image.width; ++x)
+                    ASSERT_EQ(image.at(x, y), image.at(x0 + (x - x0) / l.scaleX * l.scaleX, y0 + (y - y0) / l.scaleY * l.scaleY))
+                        << x << "," << y;
+            for (int x = x0; x < image.width; x += l.scaleX) bright += (image.at(x, y0 + l.height / 2) >> 16) > 200;
+        };
+        vt.feed(s.output);
+        expectTerminalGivenBack(vt);
+        if (c.protocol != PictureProtocol::Blocks) {
+            EXPECT_GT(images, 10);
+            EXPECT_GT(bright, 0) << "no flames";
+            EXPECT_EQ(vt.synchronizedFrames(), 0);
+        } else {
+            EXPECT_EQ(images, 0);
+            EXPECT_GT(vt.synchronizedFrames(), 10);
+        }
+        EXPECT_EQ(vt.rowText(14).substr(10, CREDIT.size()), CREDIT);
+    }
+}
+
+TEST(Program, TerminalsItCannotUseGetOneLine) {
+    struct Case {
+        std::vector<std::string> environment;
+        std::vector<std::string> arguments;
+        const PtyTerminal& terminal;
+        int status;
+        std::string lastLine;
+    };
+    const Case cases[] = {
+        {{"TERM=dumb"}, {}, PLAIN_TERMINAL, 1,
+         "emberflow-term: the terminal (TERM=dumb) cannot place the cursor; run it in one that can"},
+        {{"TERM"}, {}, PLAIN_TERMINAL, 1,
+         "emberflow-term: the terminal (TERM=unset) cannot place the cursor; run it in one that can"},
+        {{}, {"--kitty"}, PLAIN_TERMINAL, 1,
+         "emberflow-term: the terminal does not say the size of its cells in pixels; try --blocks"},
+        {{}, {"--fast"}, PLAIN_TERMINAL, 2, "usage: emberflow-term [--blocks | --kitty | --sixel]"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {PROGRAM};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(c.lastLine);
+        PtySession s = runInPty(argv, 80, 24, RUN_DIRECTORY, c.environment, {}, 10, 0, c.terminal);
+        ASSERT_TRUE(s.exited);
+        EXPECT_EQ(s.exitStatus, c.status);
+        // The pseudo-terminal's own line ends: the program left its settings alone.
+        const std::string line = c.lastLine + "\r\n";
+        ASSERT_GE(s.output.size(), line.size());
+        EXPECT_EQ(s.output.substr(s.output.size() - line.size()), line);
+        if (c.status == 2 || c.environment.size() > 0) {
+            EXPECT_EQ(s.output, line) << "more than the one line";
+        }
+        VtModel vt(80, 24);
+        vt.feed(s.output);
+        expectTerminalGivenBack(vt);
+    }
+}
+
+TEST(Program, TinyTerminalShowsTheNoteInWholeWords) {
+    PtySession s = runInPty({PROGRAM}, 20, 6, RUN_DIRECTORY, {"COLORTERM=truecolor"}, {{1.5, "\x03"}}, 10);
+    ASSERT_TRUE(s.exited);
+    EXPECT_EQ(s.exitStatus, 0);
+    const size_t end = s.output.rfind("\x1b[?1049l");
+    ASSERT_NE(end, std::string::npos);
+    VtModel vt(20, 6);
+    vt.feed(std::string_view(s.output).substr(0, end));
+    ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+    EXPECT_EQ(vt.rowText(0), U"emberflow needs a   ");
+    EXPECT_EQ(vt.rowText(1), U"terminal of 40x12   ");
+    EXPECT_EQ(vt.rowText(2), std::u32string(20, U' '));
 }
 
 }  // namespace
