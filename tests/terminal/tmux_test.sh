@@ -153,6 +153,29 @@ case $scenario in
     t send-keys -t test Escape
     expect_restored 0
     ;;
+  suspend)
+    # Ctrl+Z in an interactive shell: the terminal as it was, the picture back after fg, and the
+    # keys typed once the run-out has begun left for the shell.
+    start_shell 100 30
+    cp "$image" "$work/fire.dat"
+    type_line "stty -g >before"
+    modes >"$work/modes-before"
+    type_line "COLORTERM=truecolor $program"
+    wait_for "the picture" 15 picture_shown "$TRUE_FLAME"
+    t send-keys -t test C-z
+    wait_for "the shell to say it stopped" 15 pane_has 'Stopped'
+    [[ $(modes) == "$(cat "$work/modes-before")" ]] || fail "terminal modes while stopped: '$(modes)'"
+    type_line "stty -g >during"
+    wait_for "the settings" 10 test -s "$work/during"
+    cmp -s "$work/before" "$work/during" || fail "terminal settings while stopped: $(cat "$work/during")"
+    type_line "fg"
+    wait_for "the picture after fg" 15 picture_shown "$TRUE_FLAME"
+    [[ $(t display -p -t test '#{alternate_on} #{cursor_flag}') == "1 0" ]] || fail "not on the alternate screen after fg"
+    t send-keys -t test x
+    type_line 'echo typed-$((6*7))'
+    wait_for "the credit line" 15 pane_has 'emberflow, fire in C++'
+    wait_for "the typed line to run in the shell" 15 pane_has '^typed-42$'
+    ;;
   missing-image)
     start_shell 80 24
     modes >"$work/modes-before"

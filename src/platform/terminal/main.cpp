@@ -28,6 +28,8 @@ constexpr int CTRL_C = 3, CTRL_Z = 26;
 constexpr char USAGE[] = "usage: emberflow-term [--blocks | --kitty | --sixel]\n";
 // How long the terminal has to answer the start-up queries; every terminal answers the last one.
 constexpr int64_t QUERY_TIMEOUT_NS = 500'000'000;
+// A picture whose writes waited longer than this for the terminal finds it falling behind.
+constexpr int64_t BACKED_UP_NS = CYCLE_NS / RETRACES_PER_CYCLE / 2;
 // After the terminal last fell behind, how long pictures keep to the byte budget.
 constexpr int64_t BUDGET_HOLD_NS = 2'000'000'000;
 
@@ -73,14 +75,27 @@ int64_t startNs;
 int64_t lastDrawRetrace = -1;
 
 // Pacing of the half-block picture: every change, or the byte budget while the terminal lags.
-bool alwaysBudget;
+bool alwaysBudget, neverBudget;
 bool budgetOn;
 int64_t lastBackedUpNs;
 
 // What EMBERFLOW_TERM_STATS asks to be told at the end.
 const char* statsPath;
-int64_t statsFrames, statsBudgetFrames, statsBytes, statsStartNs;
+int64_t statsFrames, statsBudgetFrames, statsBytes, statsStartNs, statsWaitedNs;
 double statsError;
+
+void writeStats() {
+    std::FILE* f = std::fopen(statsPath, "a");
+    if (!f) return;
+    const double seconds = static_cast<double>(tty::monotonicNs() - statsStartNs) / 1e9;
+    std::fprintf(f, "frames %lld bytes %lld seconds %.2f bytes/s %.0f frames/s %.2f mean-error %.3f budget-frames %lld "
+                 "waited-ms %.0f\n",
+                 static_cast<long long>(statsFrames), static_cast<long long>(statsBytes), seconds,
+                 static_cast<double>(statsBytes) / seconds, static_cast<double>(statsFrames) / seconds,
+                 statsFrames ? statsError / static_cast<double>(statsFrames) : 0.0, static_cast<long long>(statsBudgetFrames),
+                 static_cast<double>(statsWaitedNs) / 1e6);
+    std::fclose(f);
+}
 
 void send(const char* text) { tty::writeAll(text, std::strlen(text)); }
 void writeSink(const char* data, size_t size, void*) { tty::writeAll(data, size); }
@@ -118,9 +133,13 @@ void showSizeNote() {
     noteShown = true;
 }
 
+// The terminal falls behind when a picture's bytes wait for it more than half a retrace period:
+// then the budget holds for a while; otherwise every change is sent.
 void paceBlocks(int64_t now) {
-    if (alwaysBudget) return;
-    if (tty::takeBackedUp()) {
+    const int64_t waited = tty::takeWaitedNs();
+    if (statsPath) statsWaitedNs += waited;
+    if (alwaysBudget || neverBudget) return;
+    if (waited > BACKED_UP_NS) {
         lastBackedUpNs = now;
         if (!budgetOn) {
             budgetOn = true;
@@ -143,6 +162,7 @@ void drawPicture(bool force) {
     if (!force && retrace == lastDrawRetrace) return;
     lastDrawRetrace = retrace;
     size_t size = 0;
+    tty::takeWaitedNs();
     if (protocol == PictureProtocol::Blocks) {
         size = encoder.encode(vgaMemory, vgaDac);
         if (size > 0) tty::writeAll(encoder.data(), size);
@@ -195,6 +215,7 @@ void takeSize() {
 void service() {
     if (int signal = tty::quitSignal()) {
         textOut.flush();
+        if (statsPath) writeStats();
         tty::quitBySignal(signal);
     }
     if (tty::lost()) {
@@ -261,17 +282,6 @@ TerminalAnswers askTerminal(bool askKitty) {
     send("\x1b[H\x1b[2J\x1b[?1049l");
     tty::setAlternateScreen(false);
     return reader.answers();
-}
-
-void writeStats() {
-    std::FILE* f = std::fopen(statsPath, "a");
-    if (!f) return;
-    const double seconds = static_cast<double>(tty::monotonicNs() - statsStartNs) / 1e9;
-    std::fprintf(f, "frames %lld bytes %lld seconds %.2f bytes/s %.0f frames/s %.2f mean-error %.3f budget-frames %lld\n",
-                 static_cast<long long>(statsFrames), static_cast<long long>(statsBytes), seconds,
-                 static_cast<double>(statsBytes) / seconds, static_cast<double>(statsFrames) / seconds,
-                 statsFrames ? statsError / static_cast<double>(statsFrames) : 0.0, static_cast<long long>(statsBudgetFrames));
-    std::fclose(f);
 }
 
 }  // namespace
@@ -355,6 +365,7 @@ int main(int argc, char** argv) {
     colourMode = colourModeFor(std::getenv("COLORTERM"));
     const char* pacing = std::getenv("EMBERFLOW_TERM_PACING");
     alwaysBudget = pacing && std::strcmp(pacing, "budget") == 0;
+    neverBudget = pacing && std::strcmp(pacing, "exact") == 0;
     statsPath = std::getenv("EMBERFLOW_TERM_STATS");
 
     const bool askKitty = !options.protocolChosen || options.protocol == PictureProtocol::Kitty;

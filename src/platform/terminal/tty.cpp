@@ -24,7 +24,7 @@ int inputFd = -1;
 // Our own open file description of the terminal, non-blocking, so that a terminal that reads
 // slower than we write is noticed; the one on standard output is shared with the shell.
 int outputFd = STDOUT_FILENO;
-bool backedUp;
+int64_t waitedNs;  // in writes, for the terminal to take more
 bool active;
 volatile sig_atomic_t alternateScreen;
 volatile sig_atomic_t pendingQuit;
@@ -189,10 +189,11 @@ bool writeAll(const char* data, size_t size) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            backedUp = true;
             pollfd wait{outputFd, POLLOUT, 0};
+            const int64_t before = monotonicNs();
             // A terminal that takes nothing for seconds while the program is asked to end is given up.
             if (poll(&wait, 1, 1000) == 0 && pendingQuit != 0) terminalLost = true;
+            waitedNs += monotonicNs() - before;
         } else {
             terminalLost = true;
         }
@@ -202,10 +203,10 @@ bool writeAll(const char* data, size_t size) {
 
 bool lost() { return terminalLost; }
 
-bool takeBackedUp() {
-    bool was = backedUp;
-    backedUp = false;
-    return was;
+int64_t takeWaitedNs() {
+    const int64_t waited = waitedNs;
+    waitedNs = 0;
+    return waited;
 }
 
 bool cellPixels(int& width, int& height) {

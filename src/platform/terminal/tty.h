@@ -33,8 +33,8 @@ bool takeContinue();
 // False once the terminal is gone (hung up or closed); later writes are dropped.
 bool writeAll(const char* data, size_t size);
 bool lost();
-// Whether a write found the terminal not taking more (it reads slower than we write) since the last call.
-bool takeBackedUp();
+// How long writes have waited for the terminal to take more since the last call, in nanoseconds.
+int64_t takeWaitedNs();
 // Whether the terminal would take more bytes now without waiting.
 bool canWrite();
 // The size of a cell in pixels from the terminal's own report of its size; false when it does not say.
