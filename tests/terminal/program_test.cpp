@@ -236,7 +236,7 @@ TEST(Program, ImagesWhereTheTerminalShowsThem) {
         if (c.protocol != PictureProtocol::Blocks) {
             EXPECT_GT(images, 10);
             EXPECT_GT(bright, 0) << "no flames";
-            EXPECT_EQ(vt.synchronizedFrames(), 0);
+            EXPECT_EQ(vt.synchronizedFrames(), images);
         } else {
             EXPECT_EQ(images, 0);
             EXPECT_GT(vt.synchronizedFrames(), 10);

@@ -116,11 +116,14 @@ size_t ImageEncoder::encode(const uint8_t* frame, const uint8_t dac[256][3], boo
     std::memcpy(lastFrame_.data(), frame, SCREEN_SIZE);
     std::memcpy(lastDac_.data(), dac, 256 * 3);
     known_ = true;
+    // Synchronized output (DEC private mode 2026), where the terminal has it, shows no half-drawn image.
+    out_.append("\x1b[?2026h");
     if (protocol_ == PictureProtocol::Kitty) {
         encodeKitty(frame);
     } else {
         encodeSixel(frame, dac);
     }
+    out_.append("\x1b[?2026l");
     return out_.size();
 }
 

@@ -88,6 +88,8 @@ void writeStats() {
     std::FILE* f = std::fopen(statsPath, "a");
     if (!f) return;
     const double seconds = static_cast<double>(tty::monotonicNs() - statsStartNs) / 1e9;
+    const char* names[] = {"blocks", "kitty", "sixel"};
+    std::fprintf(f, "%s %dx%d cells of %dx%d pixels: ", names[static_cast<int>(protocol)], columns, rows, cellWidth, cellHeight);
     std::fprintf(f, "frames %lld bytes %lld seconds %.2f bytes/s %.0f frames/s %.2f mean-error %.3f budget-frames %lld "
                  "waited-ms %.0f\n",
                  static_cast<long long>(statsFrames), static_cast<long long>(statsBytes), seconds,
