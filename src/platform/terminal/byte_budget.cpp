@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/common/retrace_clock.h"
+
 namespace {
+
+constexpr double FRAME_NS = double(CYCLE_NS) / double(RETRACES_PER_CYCLE);
+constexpr int64_t BUDGET_HOLD_NS = 1'000'000'000;
 
 // Errors on the darkest colours count (255 + DARK_WEIGHT) / DARK_WEIGHT times those on the brightest.
 constexpr int DARK_WEIGHT = 64;
@@ -35,4 +40,15 @@ int debtThreshold(const int* histogram, size_t budget, double bytesPerCell) {
         if (bytes > static_cast<double>(budget)) return d;
     }
     return 0;
+}
+
+bool PacingRule::next(int64_t waitedNs, int64_t nowNs) {
+    meanWaitNs_ = 0.75 * meanWaitNs_ + 0.25 * static_cast<double>(waitedNs);
+    if (!budget_ && meanWaitNs_ > FRAME_NS / 4) {
+        budget_ = true;
+        sinceNs_ = nowNs;
+    } else if (budget_ && meanWaitNs_ < FRAME_NS / 16 && nowNs - sinceNs_ > BUDGET_HOLD_NS) {
+        budget_ = false;
+    }
+    return budget_;
 }

@@ -23,3 +23,19 @@ constexpr int UNKNOWN_DEBT = MAX_DEBT + 1;  // a cell whose content is not known
 // the unknown cells, which are sent whatever they cost; 0 when the budget is 0 (no budget) or all
 // fit. histogram[d] counts the cells of debt d, for d = 0 to UNKNOWN_DEBT.
 int debtThreshold(const int* histogram, size_t budget, double bytesPerCell);
+
+// When pictures keep to the budget: only while the terminal falls behind, which shows in how long
+// writes wait for it to take more. From the mean wait of the last few pictures: past a quarter of
+// a frame period the budget goes on; below a sixteenth, and after holding a second, it goes off.
+class PacingRule {
+public:
+    // Takes how long the last picture's writes waited, at time nowNs; whether the next keeps to
+    // the budget.
+    bool next(int64_t waitedNs, int64_t nowNs);
+    bool budgetOn() const { return budget_; }
+
+private:
+    double meanWaitNs_ = 0;
+    bool budget_ = false;
+    int64_t sinceNs_ = 0;
+};

@@ -28,10 +28,6 @@ constexpr int CTRL_C = 3, CTRL_Z = 26;
 constexpr char USAGE[] = "usage: emberflow-term [--blocks | --kitty | --sixel]\n";
 // How long the terminal has to answer the start-up queries; every terminal answers the last one.
 constexpr int64_t QUERY_TIMEOUT_NS = 500'000'000;
-// A picture whose writes waited longer than this for the terminal finds it falling behind.
-constexpr int64_t BACKED_UP_NS = CYCLE_NS / RETRACES_PER_CYCLE / 2;
-// After the terminal last fell behind, how long pictures keep to the byte budget.
-constexpr int64_t BUDGET_HOLD_NS = 2'000'000'000;
 
 // What the command line asks for.
 struct Options {
@@ -76,8 +72,7 @@ int64_t lastDrawRetrace = -1;
 
 // Pacing of the half-block picture: every change, or the byte budget while the terminal lags.
 bool alwaysBudget, neverBudget;
-bool budgetOn;
-int64_t lastBackedUpNs;
+PacingRule pacing;
 
 // What EMBERFLOW_TERM_STATS asks to be told at the end.
 const char* statsPath;
@@ -120,7 +115,7 @@ void resizePicture() {
         encoder.resize(columns, rows, colourMode, unicode, cellWidth, cellHeight);
     else
         encoder.resize(columns, rows, colourMode, unicode);
-    encoder.setByteBudget(alwaysBudget || budgetOn ? pictureBudget() : 0);
+    encoder.setByteBudget(alwaysBudget || pacing.budgetOn() ? pictureBudget() : 0);
     if (protocol != PictureProtocol::Blocks)
         imageEncoder.resize(protocol, columns, rows, cellWidth, cellHeight);
 }
@@ -135,22 +130,13 @@ void showSizeNote() {
     noteShown = true;
 }
 
-// The terminal falls behind when a picture's bytes wait for it more than half a retrace period:
-// then the budget holds for a while; otherwise every change is sent.
+// Every change while the terminal keeps up, the byte budget while it falls behind.
 void paceBlocks(int64_t now) {
     const int64_t waited = tty::takeWaitedNs();
     if (statsPath) statsWaitedNs += waited;
     if (alwaysBudget || neverBudget) return;
-    if (waited > BACKED_UP_NS) {
-        lastBackedUpNs = now;
-        if (!budgetOn) {
-            budgetOn = true;
-            encoder.setByteBudget(pictureBudget());
-        }
-    } else if (budgetOn && now - lastBackedUpNs > BUDGET_HOLD_NS) {
-        budgetOn = false;
-        encoder.setByteBudget(0);
-    }
+    const bool was = pacing.budgetOn();
+    if (pacing.next(waited, now) != was) encoder.setByteBudget(pacing.budgetOn() ? pictureBudget() : 0);
 }
 
 void drawPicture(bool force) {
@@ -171,7 +157,7 @@ void drawPicture(bool force) {
         paceBlocks(now);
         if (statsPath) {
             statsError += encoder.meanError();
-            statsBudgetFrames += budgetOn || alwaysBudget;
+            statsBudgetFrames += pacing.budgetOn() || alwaysBudget;
         }
     } else {
         // An image is whole in itself: while the terminal has not taken the last one, skip frames.
@@ -365,9 +351,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     colourMode = colourModeFor(std::getenv("COLORTERM"));
-    const char* pacing = std::getenv("EMBERFLOW_TERM_PACING");
-    alwaysBudget = pacing && std::strcmp(pacing, "budget") == 0;
-    neverBudget = pacing && std::strcmp(pacing, "exact") == 0;
+    const char* pacingRule = std::getenv("EMBERFLOW_TERM_PACING");
+    alwaysBudget = pacingRule && std::strcmp(pacingRule, "budget") == 0;
+    neverBudget = pacingRule && std::strcmp(pacingRule, "exact") == 0;
     statsPath = std::getenv("EMBERFLOW_TERM_STATS");
 
     const bool askKitty = !options.protocolChosen || options.protocol == PictureProtocol::Kitty;
