@@ -283,17 +283,32 @@ TEST(Program, TerminalsItCannotUseGetOneLine) {
 }
 
 TEST(Program, TinyTerminalShowsTheNoteInWholeWords) {
-    PtySession s = runInPty({PROGRAM}, 20, 6, RUN_DIRECTORY, {"COLORTERM=truecolor"}, {{1.5, "\x03"}}, 10);
-    ASSERT_TRUE(s.exited);
-    EXPECT_EQ(s.exitStatus, 0);
-    const size_t end = s.output.rfind("\x1b[?1049l");
-    ASSERT_NE(end, std::string::npos);
-    VtModel vt(20, 6);
-    vt.feed(std::string_view(s.output).substr(0, end));
-    ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
-    EXPECT_EQ(vt.rowText(0), U"emberflow needs a   ");
-    EXPECT_EQ(vt.rowText(1), U"terminal of 40x12   ");
-    EXPECT_EQ(vt.rowText(2), std::u32string(20, U' '));
+    struct Case {
+        const char* what;
+        int columns, rows;
+        const PtyTerminal& terminal;
+        std::u32string line0, line1;
+    };
+    const Case cases[] = {
+        {"blocks in 20 x 6 cells", 20, 6, PLAIN_TERMINAL, U"emberflow needs a", U"terminal of 40x12"},
+        {"kitty in 270 x 168 pixels", 30, 8, KITTY_TERMINAL, U"emberflow needs a terminal of", U"40x12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtySession s = runInPty({PROGRAM}, c.columns, c.rows, RUN_DIRECTORY, {"COLORTERM=truecolor"}, {{1.5, "\x03"}}, 10, 0,
+                                c.terminal);
+        ASSERT_TRUE(s.exited);
+        EXPECT_EQ(s.exitStatus, 0);
+        const size_t end = s.output.rfind("\x1b[?1049l");
+        ASSERT_NE(end, std::string::npos);
+        VtModel vt(c.columns, c.rows);
+        vt.feed(std::string_view(s.output).substr(0, end));
+        ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+        EXPECT_EQ(vt.images(), 0);
+        EXPECT_EQ(vt.rowText(0), c.line0 + std::u32string(c.columns - c.line0.size(), U' '));
+        EXPECT_EQ(vt.rowText(1), c.line1 + std::u32string(c.columns - c.line1.size(), U' '));
+        EXPECT_EQ(vt.rowText(2), std::u32string(c.columns, U' '));
+    }
 }
 
 }  // namespace

@@ -106,7 +106,12 @@ void pushKey(uint8_t code, void*) {
     }
 }
 
-bool tooSmall() { return columns < MIN_COLUMNS || rows < MIN_ROWS; }
+// Too small for the picture: for blocks, fewer cells than the note asks for; for images, fewer
+// pixels than the screen has.
+bool tooSmall() {
+    if (protocol != PictureProtocol::Blocks) return imageEncoder.layout().width == 0;
+    return columns < MIN_COLUMNS || rows < MIN_ROWS;
+}
 
 size_t pictureBudget() { return static_cast<size_t>(PICTURE_BYTES_PER_CELL * columns * rows); }
 
@@ -140,7 +145,7 @@ void paceBlocks(int64_t now) {
 }
 
 void drawPicture(bool force) {
-    if (tooSmall() && protocol == PictureProtocol::Blocks) {
+    if (tooSmall()) {
         if (!noteShown) showSizeNote();
         return;
     }
