@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "driver/demo.h"
@@ -106,6 +107,31 @@ TEST(TextPageEncoder, ExitScreenIsThePageCentredGreyOnBlack) {
         EXPECT_EQ(s.vt.cursorColumn(), 0);
         EXPECT_EQ(s.vt.penForeground(), VtColour{});
         EXPECT_EQ(s.vt.rowText(creditRow).substr(c.left, shown), text(CREDIT_LINE, shown));
+    }
+}
+
+TEST(TextPageEncoder, CreditLineFadesInOnLightAndDarkThemes) {
+    struct Case {
+        const char* theme;
+        uint32_t foreground, background;
+    };
+    auto grey = [](uint32_t rgb) { return static_cast<int>((rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF)); };
+    for (const Case& c : {Case{"dark", 0xC0C0C0, 0x000000}, Case{"light", 0x000000, 0xFFFFFF}}) {
+        TextScreen s(100, 30, ColourMode::TrueColour);
+        s.vt.defaultForeground = c.foreground;
+        s.vt.defaultBackground = c.background;
+        s.exitScreenText();
+        // The contrast of the line's first letter with its background, step by step of the fade.
+        int last = -1;
+        for (int v = 0; v < 40; v += 2) {
+            s.setEntry7(v);
+            const int contrast = std::abs(grey(s.vt.foregroundColour(24, 14)) - grey(s.vt.backgroundColour(24, 14)));
+            EXPECT_GE(contrast, last) << c.theme << ", grey " << v;
+            last = contrast;
+        }
+        EXPECT_EQ(last, 3 * 154) << c.theme;
+        // Around the page the terminal keeps its own colours.
+        EXPECT_EQ(s.vt.backgroundColour(5, 14), c.background) << c.theme;
     }
 }
 

@@ -20,11 +20,11 @@ uint32_t paletteRgb(uint32_t index) {
     return levels[index / 36] << 16 | levels[index / 6 % 6] << 8 | levels[index % 6];
 }
 
-uint32_t resolve(const VtColour& c) {
+uint32_t resolve(const VtColour& c, uint32_t byDefault) {
     switch (c.kind) {
     case VtColour::Rgb: return c.value;
     case VtColour::Index: return paletteRgb(c.value);
-    default: return 0;
+    default: return byDefault;
     }
 }
 
@@ -82,14 +82,22 @@ const VtCell& VtModel::cell(int column, int row) const { return cells()[static_c
 
 uint32_t VtModel::topColour(int column, int row) const {
     const VtCell& c = cell(column, row);
-    if (c.character == U'\u2580' || c.character == U'\u2588') return resolve(c.foreground);
-    return resolve(c.background);
+    if (c.character == U'\u2580' || c.character == U'\u2588') return resolve(c.foreground, defaultBackground);
+    return resolve(c.background, defaultBackground);
 }
 
 uint32_t VtModel::bottomColour(int column, int row) const {
     const VtCell& c = cell(column, row);
-    if (c.character == U'\u2584' || c.character == U'\u2588') return resolve(c.foreground);
-    return resolve(c.background);
+    if (c.character == U'\u2584' || c.character == U'\u2588') return resolve(c.foreground, defaultBackground);
+    return resolve(c.background, defaultBackground);
+}
+
+uint32_t VtModel::foregroundColour(int column, int row) const {
+    return resolve(cell(column, row).foreground, defaultForeground);
+}
+
+uint32_t VtModel::backgroundColour(int column, int row) const {
+    return resolve(cell(column, row).background, defaultBackground);
 }
 
 std::u32string VtModel::rowText(int row) const {

@@ -42,9 +42,14 @@ public:
 
     const VtCell& cell(int column, int row) const;
     // The colour that the top and the bottom half of a cell show, as 0xRRGGBB (palette indices
-    // turned into the palette's colours); the default colours count as black.
+    // turned into the palette's colours); the default colours count as defaultBackground.
     uint32_t topColour(int column, int row) const;
     uint32_t bottomColour(int column, int row) const;
+    // A character's colours as 0xRRGGBB, the defaults as the theme's.
+    uint32_t foregroundColour(int column, int row) const;
+    uint32_t backgroundColour(int column, int row) const;
+    // The terminal's theme: its own colours where no colour is set (dark by default).
+    uint32_t defaultForeground = 0xC0C0C0, defaultBackground = 0;
     std::u32string rowText(int row) const;
 
     int columns() const { return columns_; }
