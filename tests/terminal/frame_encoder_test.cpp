@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <random>
@@ -93,6 +94,41 @@ TEST(FrameEncoder, SolidScreenFillsThePictureAndLeavesTheRestBlack) {
             }
             EXPECT_EQ(vt.topColour(columns - 1, rows / 2), l.left + l.width < columns ? 0u : orange);
         }
+    }
+}
+
+TEST(FrameEncoder, WithoutBlocksEachCellIsABlankInTheMeanOfItsHalves) {
+    for (ColourMode mode : {ColourMode::TrueColour, ColourMode::Palette256}) {
+        const Frame& f = demoFrames()[300];
+        FrameEncoder e;
+        e.resize(100, 30, mode, false);
+        VtModel vt(100, 30);
+        const std::string sent(e.data(), e.encode(f.pixels.data(), f.dac));
+        vt.feed(sent);
+        ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](char b) { return (b & 0x80) != 0; }), 0);
+        // Exact in 24 bits; the palette's nearest colours are off by a little.
+        if (mode == ColourMode::TrueColour) {
+            EXPECT_EQ(e.meanError(), 0.0);
+        } else {
+            EXPECT_GT(e.meanError(), 0.0);
+            EXPECT_LT(e.meanError(), 20.0);
+        }
+        const std::vector<uint32_t> want = referencePicture(f, 100, 30);
+        int lit = 0;
+        for (int row = 0; row < 30; ++row)
+            for (int column = 0; column < 100; ++column) {
+                const uint32_t top = want[static_cast<size_t>(2 * row) * 100 + column];
+                const uint32_t bottom = want[static_cast<size_t>(2 * row + 1) * 100 + column];
+                uint32_t mean = 0;
+                for (int shift = 16; shift >= 0; shift -= 8)
+                    mean = mean << 8 | ((top >> shift & 0xFF) + (bottom >> shift & 0xFF) + 1) / 2;
+                const uint32_t expected = mode == ColourMode::TrueColour ? mean : inPalette(mean);
+                ASSERT_EQ(vt.cell(column, row).character, U' ') << column << "," << row;
+                ASSERT_EQ(vt.topColour(column, row), expected) << column << "," << row;
+                lit += expected != 0;
+            }
+        EXPECT_GT(lit, 300);
     }
 }
 
