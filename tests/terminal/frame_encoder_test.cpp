@@ -271,6 +271,7 @@ TEST(FrameEncoderBudget, DemoTrafficStaysWithinTheBudget) {
         budgeted.setByteBudget(budget);
         VtModel vt(160, 50);
         size_t exactBytes = 0, budgetedBytes = 0, frames = 0;
+        double exactError = 0, budgetedError = 0;
         for (size_t i = 0; i < demoFrames().size(); ++i) {
             const Frame& f = demoFrames()[i];
             exact.encode(f.pixels.data(), f.dac);
@@ -279,12 +280,18 @@ TEST(FrameEncoderBudget, DemoTrafficStaysWithinTheBudget) {
             if (i < 100) continue;  // the fire is still growing
             exactBytes += exact.size();
             budgetedBytes += budgeted.size();
+            exactError += exact.meanError();
+            budgetedError += budgeted.meanError();
             ++frames;
         }
         ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
         EXPECT_LE(budgetedBytes / frames, budget * 11 / 10);
         if (mode == ColourMode::TrueColour) {
             EXPECT_GT(exactBytes / frames, 4 * budget) << "the fire no longer needs the budget";
+            // Every change sent is the exact picture; the budget lags it, by little.
+            EXPECT_EQ(exactError, 0.0);
+            EXPECT_GT(budgetedError / static_cast<double>(frames), 0.5);
+            EXPECT_LT(budgetedError / static_cast<double>(frames), 5.0);
         }
         // What the model terminal shows is what the encoder believes it shows.
         for (int row = 0; row < 50; ++row)
