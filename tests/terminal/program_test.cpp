@@ -260,7 +260,7 @@ TEST(Program, TerminalsItCannotUseGetOneLine) {
          "emberflow-term: the terminal (TERM=unset) cannot place the cursor; run it in one that can"},
         {{}, {"--kitty"}, PLAIN_TERMINAL, 1,
          "emberflow-term: the terminal does not say the size of its cells in pixels; try --blocks"},
-        {{}, {"--fast"}, PLAIN_TERMINAL, 2, "usage: emberflow-term [--blocks | --kitty | --sixel]"},
+        {{}, {"--fast"}, PLAIN_TERMINAL, 2, "fire.dat is looked for in the current folder, then in ../share/emberflow beside the program's folder."},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {PROGRAM};
@@ -273,8 +273,11 @@ TEST(Program, TerminalsItCannotUseGetOneLine) {
         const std::string line = c.lastLine + "\r\n";
         ASSERT_GE(s.output.size(), line.size());
         EXPECT_EQ(s.output.substr(s.output.size() - line.size()), line);
-        if (c.status == 2 || c.environment.size() > 0) {
+        if (c.environment.size() > 0) {
             EXPECT_EQ(s.output, line) << "more than the one line";
+        }
+        if (c.status == 2) {
+            EXPECT_EQ(s.output.rfind("emberflow-term: unknown option '--fast'\r\nusage: emberflow-term ", 0), 0u) << s.output;
         }
         VtModel vt(80, 24);
         vt.feed(s.output);

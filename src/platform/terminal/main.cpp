@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "driver/demo.h"
+#include "platform/common/image_lookup.h"
 #include "platform/common/retrace_clock.h"
 #include "platform/terminal/frame_encoder.h"
 #include "platform/terminal/image_encoder.h"
@@ -24,33 +25,8 @@
 namespace {
 
 constexpr int CTRL_C = 3, CTRL_Z = 26;
-constexpr char USAGE[] = "usage: emberflow-term [--blocks | --kitty | --sixel]\n";
 // How long the terminal has to answer the start-up queries; every terminal answers the last one.
 constexpr int64_t QUERY_TIMEOUT_NS = 500'000'000;
-
-// What the command line asks for.
-struct Options {
-    bool protocolChosen = false;
-    PictureProtocol protocol = PictureProtocol::Blocks;
-};
-
-// False on an argument that is not known: a usage error.
-bool parseArguments(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--blocks") {
-            options.protocol = PictureProtocol::Blocks;
-        } else if (argument == "--kitty") {
-            options.protocol = PictureProtocol::Kitty;
-        } else if (argument == "--sixel") {
-            options.protocol = PictureProtocol::Sixel;
-        } else {
-            return false;
-        }
-        options.protocolChosen = true;
-    }
-    return true;
-}
 
 FrameEncoder encoder;
 ImageEncoder imageEncoder;
@@ -332,12 +308,60 @@ void hostWriteOutput(const char*, size_t) {
 
 void hostFlushOutput() { textOut.flush(); }
 
-int main(int argc, char** argv) {
-    Options options;
-    if (!parseArguments(argc, argv, options)) {
-        std::fputs(USAGE, stderr);
-        return 2;
+namespace {
+
+constexpr const char* USAGE =
+    "usage: emberflow-term [--image PATH] [--blocks | --kitty | --sixel]\n"
+    "  --image PATH   the cooling image to load, exactly this file, instead of looking for fire.dat\n"
+    "  --blocks       draw with half-block characters, whatever the terminal can show\n"
+    "  --kitty        draw images with the kitty graphics protocol\n"
+    "  --sixel        draw sixel images\n"
+    "  --version      print the name and version, and end\n"
+    "  --help         print this, and end\n"
+    "fire.dat is looked for in the current folder, then in ../share/emberflow beside the program's folder.\n";
+
+struct Arguments {
+    std::string image;  // empty: look for fire.dat
+    bool protocolChosen = false;
+    PictureProtocol protocol = PictureProtocol::Blocks;  // when chosen
+};
+
+// Reads the command line into arguments. Returns -1 when the demo is to run, else the status to
+// end with at once: 0 after --help or --version, 2 after the usage for anything else.
+int readArguments(int argc, char** argv, Arguments& arguments) {
+    std::string problem;
+    for (int i = 1; i < argc && problem.empty(); ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::puts("emberflow-term " EMBERFLOW_VERSION);
+            return 0;
+        } else if (arg == "--blocks" || arg == "--kitty" || arg == "--sixel") {
+            arguments.protocolChosen = true;
+            arguments.protocol = arg == "--blocks" ? PictureProtocol::Blocks
+                                 : arg == "--kitty" ? PictureProtocol::Kitty
+                                                    : PictureProtocol::Sixel;
+        } else if (arg == "--image") {
+            if (i + 1 >= argc) problem = "--image needs a value";
+            else if (!*argv[++i]) problem = "--image needs a non-empty path";
+            else arguments.image = argv[i];
+        } else {
+            problem = "unknown option '" + std::string(arg) + "'";
+        }
     }
+    if (problem.empty()) return -1;
+    std::fprintf(stderr, "emberflow-term: %s\n%s", problem.c_str(), USAGE);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments arguments;
+    if (int status = readArguments(argc, argv, arguments); status >= 0) return status;
+    if (arguments.image.empty()) arguments.image = findImage().path;
     if (!isatty(STDOUT_FILENO)) {
         std::fputs("emberflow-term: standard output is not a terminal; run it in one\n", stderr);
         return 1;
@@ -360,7 +384,7 @@ int main(int argc, char** argv) {
     neverBudget = pacingRule && std::strcmp(pacingRule, "exact") == 0;
     statsPath = std::getenv("EMBERFLOW_TERM_STATS");
 
-    const bool askKitty = !options.protocolChosen || options.protocol == PictureProtocol::Kitty;
+    const bool askKitty = !arguments.protocolChosen || arguments.protocol == PictureProtocol::Kitty;
     const TerminalAnswers answers = askTerminal(askKitty);
     takeSize();
     if (cellWidth == 0 && answers.cellWidth > 0) {
@@ -368,7 +392,7 @@ int main(int argc, char** argv) {
         cellHeight = answers.cellHeight;
     }
     const bool pixelsKnown = cellWidth > 0 && cellHeight > 0;
-    protocol = options.protocolChosen ? options.protocol : chooseProtocol(answers, pixelsKnown);
+    protocol = arguments.protocolChosen ? arguments.protocol : chooseProtocol(answers, pixelsKnown);
     if (protocol != PictureProtocol::Blocks && !pixelsKnown) {
         tty::end();
         std::fputs("emberflow-term: the terminal does not say the size of its cells in pixels; try --blocks\n", stderr);
@@ -379,7 +403,7 @@ int main(int argc, char** argv) {
     textOut.setSink(writeSink, nullptr);
     startNs = statsStartNs = tty::monotonicNs();
 
-    int status = runDemo();
+    int status = runDemo(arguments.image.c_str());
     if (shownMode == 3) textEncoder.finish(textPage, cursorRow, textOut);
     textOut.flush();
     tty::end();
