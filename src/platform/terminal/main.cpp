@@ -311,7 +311,7 @@ void hostFlushOutput() { textOut.flush(); }
 namespace {
 
 constexpr const char* USAGE =
-    "usage: emberflow-term [--image PATH] [--blocks | --kitty | --sixel]\n"
+    "usage: emberflow-term [--image PATH] [--blocks] [--kitty] [--sixel]\n"
     "  --image PATH   the cooling image to load, exactly this file, instead of looking for fire.dat\n"
     "  --blocks       draw with half-block characters, whatever the terminal can show\n"
     "  --kitty        draw images with the kitty graphics protocol\n"
