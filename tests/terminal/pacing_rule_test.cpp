@@ -18,9 +18,9 @@ TEST(PacingRule, BudgetOnlyWhileWritesWait) {
     };
     const Case cases[] = {
         {"a terminal that keeps up", {0, 0, 0, 0}, {false, false, false, false}},
-        {"one hiccup is no lag", {12'000'000, 0, 0, 0}, {false, false, false, false}},
-        {"writes that wait frame after frame", {10'000'000, 10'000'000, 10'000'000}, {false, true, true}},
-        {"one long stall", {40'000'000}, {true}},
+        {"waits shorter than a frame are no lag", {9'000'000, 9'000'000, 9'000'000}, {false, false, false}},
+        {"one stall is a hiccup", {40'000'000, 0, 40'000'000, 0}, {false, false, false, false}},
+        {"writes that wait frame after frame", {12'000'000, 12'000'000, 12'000'000}, {false, true, true}},
     };
     for (const Case& c : cases) {
         PacingRule rule;
@@ -31,15 +31,18 @@ TEST(PacingRule, BudgetOnlyWhileWritesWait) {
 
 TEST(PacingRule, BackToEveryChangeAfterASecondOfNoWaiting) {
     PacingRule rule;
-    ASSERT_TRUE(rule.next(40'000'000, 0));
-    int64_t t = 0;
-    // The budget holds for a second even though the writes stop waiting at once...
-    for (t = FRAME_NS; t <= 1'000'000'000; t += FRAME_NS) ASSERT_TRUE(rule.next(0, t)) << t;
-    // ...then goes; while the terminal still lags, it stays.
+    rule.next(40'000'000, 0);
+    ASSERT_TRUE(rule.next(40'000'000, FRAME_NS));
+    int64_t t = 2 * FRAME_NS;
+    // The budget holds for a second after the last late picture even though the writes stop waiting...
+    for (; t <= FRAME_NS + 1'000'000'000; t += FRAME_NS) ASSERT_TRUE(rule.next(0, t)) << t;
+    // ...then goes; while pictures keep coming late now and then, it stays.
     EXPECT_FALSE(rule.next(0, t));
     PacingRule lagging;
     lagging.next(40'000'000, 0);
-    for (int64_t s = FRAME_NS; s < 3'000'000'000; s += FRAME_NS) ASSERT_TRUE(lagging.next(6'000'000, s)) << s;
+    lagging.next(40'000'000, FRAME_NS);
+    for (int64_t s = 2 * FRAME_NS; s < 3'000'000'000; s += FRAME_NS)
+        ASSERT_TRUE(lagging.next(s % (20 * FRAME_NS) == 0 ? 12'000'000 : 0, s)) << s;
 }
 
 }  // namespace

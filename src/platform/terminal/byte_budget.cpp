@@ -43,11 +43,14 @@ int debtThreshold(const int* histogram, size_t budget, double bytesPerCell) {
 }
 
 bool PacingRule::next(int64_t waitedNs, int64_t nowNs) {
-    meanWaitNs_ = 0.75 * meanWaitNs_ + 0.25 * static_cast<double>(waitedNs);
-    if (!budget_ && meanWaitNs_ > FRAME_NS / 4) {
+    // A picture is late when its writes waited most of a frame period: the next one is then due
+    // before the terminal has taken it. One late picture is a hiccup; two in a row, a lag.
+    const bool late = static_cast<double>(waitedNs) > FRAME_NS * 3 / 4;
+    lateRun_ = late ? lateRun_ + 1 : 0;
+    if (late) lastLateNs_ = nowNs;
+    if (!budget_ && lateRun_ >= 2) {
         budget_ = true;
-        sinceNs_ = nowNs;
-    } else if (budget_ && meanWaitNs_ < FRAME_NS / 16 && nowNs - sinceNs_ > BUDGET_HOLD_NS) {
+    } else if (budget_ && nowNs - lastLateNs_ > BUDGET_HOLD_NS) {
         budget_ = false;
     }
     return budget_;

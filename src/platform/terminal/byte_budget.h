@@ -25,8 +25,9 @@ constexpr int UNKNOWN_DEBT = MAX_DEBT + 1;  // a cell whose content is not known
 int debtThreshold(const int* histogram, size_t budget, double bytesPerCell);
 
 // When pictures keep to the budget: only while the terminal falls behind, which shows in how long
-// writes wait for it to take more. From the mean wait of the last few pictures: past a quarter of
-// a frame period the budget goes on; below a sixteenth, and after holding a second, it goes off.
+// writes wait for it to take more. When the writes of two pictures in a row wait for more than
+// three quarters of a frame period the budget goes on; a second after the last such picture it
+// goes off, and every change is sent again.
 class PacingRule {
 public:
     // Takes how long the last picture's writes waited, at time nowNs; whether the next keeps to
@@ -35,7 +36,7 @@ public:
     bool budgetOn() const { return budget_; }
 
 private:
-    double meanWaitNs_ = 0;
+    int lateRun_ = 0;  // late pictures in a row
     bool budget_ = false;
-    int64_t sinceNs_ = 0;
+    int64_t lastLateNs_ = 0;
 };
