@@ -9,6 +9,19 @@
 #include "mesh/mesh_paths.h"
 #include "mesh/spring_length.h"
 
+#if defined(EMBERFLOW_X86_PATHS)
+// GCC 12 takes the intrinsics' deliberately undefined vectors for uninitialised variables.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <emmintrin.h>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
 MeshNode mesh[MESH_COLUMNS * MESH_ROWS];
 
 namespace {
@@ -222,13 +235,188 @@ EMBERFLOW_INLINE void warpWith() {
     }
 }
 
-// The plain path's small cells go row by row to begin with.
-EMBERFLOW_INLINE bool noCell(const WarpCell&) { return false; }
+#if defined(EMBERFLOW_X86_PATHS)
+
+// Whether every sample of a cell lies in nextField, from its corners alone: its edge points lie
+// less than 16 raw units left of or above the edges' ends, and its samples less than 16 more left of
+// or above the line between their row's ends.
+bool cellInside(const WarpCell& c, const MeshNode& bl, const MeshNode& br) {
+    constexpr int32_t LIMIT = 1 << 28;
+    const int32_t xs[] = {c.leftX, c.rightX, bl.x.raw, br.x.raw}, ys[] = {c.leftY, c.rightY, bl.y.raw, br.y.raw};
+    int32_t xLow = std::min({xs[0], xs[1], xs[2], xs[3]}), xHigh = std::max({xs[0], xs[1], xs[2], xs[3]});
+    int32_t yLow = std::min({ys[0], ys[1], ys[2], ys[3]}), yHigh = std::max({ys[0], ys[1], ys[2], ys[3]});
+    if (xLow <= -LIMIT || xHigh >= LIMIT || yLow <= -LIMIT || yHigh >= LIMIT) return false;
+    int32_t firstRow = (yLow - 30) >> 16, lastRow = yHigh >> 16;
+    int32_t firstColumn = (xLow - 30) >> 16, lastColumn = xHigh >> 16;
+    return firstRow >= 0 && lastRow < ROW_OFFSET_COUNT && firstColumn + FIELD_WIDTH * firstRow + FIELD_WIDTH >= 0 &&
+           lastColumn + FIELD_WIDTH * lastRow + FIELD_WIDTH < FIELD_SIZE;
+}
+
+// Four destination rows' values of one edge point, a row apart: start, start + step, ...
+inline __m128i rowLanes(int32_t start, int32_t step) {
+    auto s = static_cast<uint32_t>(start), d = static_cast<uint32_t>(step);
+    return _mm_setr_epi32(static_cast<int>(s), static_cast<int>(s + d), static_cast<int>(s + 2 * d),
+                          static_cast<int>(s + 3 * d));
+}
+
+// A cell's 256 source indices: by half (rows 0-7, 8-15), then sample, then row.
+using CellIndices = uint16_t[2][MESH_CELL_SIZE][8];
+
+// Works out a cell's source indices in baseline x86-64 vector code, one sample of eight destination
+// rows per step, each 32-bit lane following one row. Clamped takes any cell, its sums wrapping;
+// else every sample must lie in nextField (cellInside).
+class CellIndexer {
+public:
+    CellIndexer(const WarpCell& c, CellIndices& indices) : indices_(indices) {
+        lx_[0] = rowLanes(c.leftX, c.leftStepX);
+        lx_[1] = rowLanes(c.leftX + 4 * c.leftStepX, c.leftStepX);
+        ly_[0] = rowLanes(c.leftY, c.leftStepY);
+        ly_[1] = rowLanes(c.leftY + 4 * c.leftStepY, c.leftStepY);
+        rx_[0] = rowLanes(c.rightX, c.rightStepX);
+        rx_[1] = rowLanes(c.rightX + 4 * c.rightStepX, c.rightStepX);
+        ry_[0] = rowLanes(c.rightY, c.rightStepY);
+        ry_[1] = rowLanes(c.rightY + 4 * c.rightStepY, c.rightStepY);
+        auto eightRows = [](int32_t step) { return _mm_set1_epi32(static_cast<int>(8 * static_cast<uint32_t>(step))); };
+        lxOn_ = eightRows(c.leftStepX);
+        lyOn_ = eightRows(c.leftStepY);
+        rxOn_ = eightRows(c.rightStepX);
+        ryOn_ = eightRows(c.rightStepY);
+    }
+
+    // Step t of 32: sample t % 16 of the rows of half t / 16.
+    template <bool Clamped>
+    EMBERFLOW_INLINE void step(int t) {
+        // The whole pixels are the upper halves of the lanes: an arithmetic shift gives the column
+        // and a multiply-add weighs the row.
+        const __m128i rowWeight = _mm_set1_epi32(FIELD_WIDTH << 16), weights = _mm_set1_epi32(FIELD_WIDTH << 16 | 1);
+        const __m128i rowHalves = _mm_set1_epi32(static_cast<int>(0xFFFF0000u)), nextRow = _mm_set1_epi32(1 << 16);
+        const __m128i rowLow = _mm_set1_epi32(1 << 16 | 0x8000), rowHigh = _mm_set1_epi32(ROW_OFFSET_COUNT << 16 | 0x7FFF);
+        int half = t / MESH_CELL_SIZE, m = t % MESH_CELL_SIZE;
+        if (m == 0) {
+            for (int h = 0; h < 2; ++h) {
+                if (half == 1) {
+                    lx_[h] = _mm_add_epi32(lx_[h], lxOn_);
+                    ly_[h] = _mm_add_epi32(ly_[h], lyOn_);
+                    rx_[h] = _mm_add_epi32(rx_[h], rxOn_);
+                    ry_[h] = _mm_add_epi32(ry_[h], ryOn_);
+                }
+                sx_[h] = _mm_srai_epi32(_mm_sub_epi32(rx_[h], lx_[h]), 4);
+                sy_[h] = _mm_srai_epi32(_mm_sub_epi32(ry_[h], ly_[h]), 4);
+                px_[h] = lx_[h];
+                // Inside, one row on is the source row's start, 160 more.
+                py_[h] = Clamped ? ly_[h] : _mm_add_epi32(ly_[h], nextRow);
+            }
+        }
+        __m128i sums[2];
+        for (int h = 0; h < 2; ++h) {
+            if (Clamped) {
+                // Column and row as 16-bit halves; the row taken one on and clamped to 1..200.
+                __m128i both = _mm_or_si128(_mm_srli_epi32(px_[h], 16), _mm_and_si128(py_[h], rowHalves));
+                both = _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(both, nextRow), rowLow), rowHigh);
+                sums[h] = _mm_madd_epi16(both, weights);
+            } else {
+                sums[h] = _mm_add_epi32(_mm_srai_epi32(px_[h], 16), _mm_madd_epi16(py_[h], rowWeight));
+            }
+            px_[h] = _mm_add_epi32(px_[h], sx_[h]);
+            py_[h] = _mm_add_epi32(py_[h], sy_[h]);
+        }
+        // Packing saturates, which leaves any index past 32767 past the end still.
+        __m128i indices = _mm_packs_epi32(sums[0], sums[1]);
+        if (Clamped) indices = _mm_min_epi16(_mm_max_epi16(indices, _mm_setzero_si128()), _mm_set1_epi16(FIELD_SIZE - 1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(indices_[half][m]), indices);
+    }
+
+private:
+    CellIndices& indices_;
+    __m128i lx_[2], ly_[2], rx_[2], ry_[2], lxOn_, lyOn_, rxOn_, ryOn_;
+    __m128i px_[2], py_[2], sx_[2], sy_[2];
+};
+
+// Destination row r of a cell from its indices. Each sample's byte comes in with the one after it
+// (the last index is 31999, so the pair ends at most at the cooling map's first byte), straight into
+// a vector: one 16-byte store per row.
+EMBERFLOW_INLINE void gatherRow(uint8_t* out, const CellIndices& indices, int r) {
+    const uint16_t* index = &indices[r / 8][0][r % 8];
+    auto pair = [](int i) {
+        uint16_t both;
+        std::memcpy(&both, nextField + i, 2);
+        return static_cast<int>(both);
+    };
+    __m128i even = _mm_undefined_si128(), odd = _mm_undefined_si128();
+    even = _mm_insert_epi16(even, pair(index[0]), 0);
+    odd = _mm_insert_epi16(odd, pair(index[8]), 0);
+    even = _mm_insert_epi16(even, pair(index[16]), 1);
+    odd = _mm_insert_epi16(odd, pair(index[24]), 1);
+    even = _mm_insert_epi16(even, pair(index[32]), 2);
+    odd = _mm_insert_epi16(odd, pair(index[40]), 2);
+    even = _mm_insert_epi16(even, pair(index[48]), 3);
+    odd = _mm_insert_epi16(odd, pair(index[56]), 3);
+    even = _mm_insert_epi16(even, pair(index[64]), 4);
+    odd = _mm_insert_epi16(odd, pair(index[72]), 4);
+    even = _mm_insert_epi16(even, pair(index[80]), 5);
+    odd = _mm_insert_epi16(odd, pair(index[88]), 5);
+    even = _mm_insert_epi16(even, pair(index[96]), 6);
+    odd = _mm_insert_epi16(odd, pair(index[104]), 6);
+    even = _mm_insert_epi16(even, pair(index[112]), 7);
+    odd = _mm_insert_epi16(odd, pair(index[120]), 7);
+    __m128i bytes = _mm_or_si128(_mm_and_si128(even, _mm_set1_epi16(0xFF)), _mm_slli_epi16(odd, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + FIELD_WIDTH * r), bytes);
+}
+
+// One cell's indices worked out while the cell before is gathered, so that the vector work and the
+// loads overlap.
+template <bool Clamped>
+EMBERFLOW_INLINE void indexWhileGathering(CellIndexer& next, uint8_t* out, const CellIndices* indices) {
+    for (int r = 0; r < MESH_CELL_SIZE; ++r) {
+        next.step<Clamped>(2 * r);
+        if (indices != nullptr) gatherRow(out, *indices, r);
+        next.step<Clamped>(2 * r + 1);
+    }
+}
+
+#endif
 
 }  // namespace
 
 void meshRelaxPlain() { relaxWith<settleSprings>(); }
+
+#if defined(EMBERFLOW_X86_PATHS)
+void meshWarpPlain() {
+    alignas(16) CellIndices indices[2];
+    uint8_t* previousOut = nullptr;
+    const CellIndices* previous = nullptr;
+    int n = 0;
+    for (int b = 0; b < MESH_ROWS - 1; ++b) {
+        for (int a = 0; a < MESH_COLUMNS - 1; ++a, ++n) {
+            const MeshNode& tl = meshNode(a, b);
+            const MeshNode& tr = meshNode(a + 1, b);
+            const MeshNode& bl = meshNode(a, b + 1);
+            const MeshNode& br = meshNode(a + 1, b + 1);
+            const WarpCell cell = {tl.x.raw,
+                                   tl.y.raw,
+                                   tr.x.raw,
+                                   tr.y.raw,
+                                   (bl.x - tl.x).raw >> 4,
+                                   (bl.y - tl.y).raw >> 4,
+                                   (br.x - tr.x).raw >> 4,
+                                   (br.y - tr.y).raw >> 4,
+                                   fireField + 2560 * b + 16 * a};
+            CellIndexer next(cell, indices[n & 1]);
+            if (cellInside(cell, bl, br))
+                indexWhileGathering<false>(next, previousOut, previous);
+            else
+                indexWhileGathering<true>(next, previousOut, previous);
+            previousOut = cell.out;
+            previous = &indices[n & 1];
+        }
+    }
+    for (int r = 0; r < MESH_CELL_SIZE; ++r) gatherRow(previousOut, *previous, r);
+}
+#else
+// Elsewhere the plain path's small cells go row by row.
+EMBERFLOW_INLINE bool noCell(const WarpCell&) { return false; }
 void meshWarpPlain() { warpWith<noCell>(); }
+#endif
 
 #if defined(EMBERFLOW_X86_PATHS)
 EMBERFLOW_AVX2 void meshRelaxAvx2() { relaxWith<settleSpringsAvx2>(); }
