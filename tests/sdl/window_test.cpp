@@ -12,8 +12,14 @@
 #include "driver/demo.h"
 #include "platform/common/text_screen.h"
 #include "platform/sdl/layout.h"
+#include "expected_frames.h"
 #include "png_reader.h"
-#include "x_harness.h"
+#include "test_process.h"
+#include "test_x_server.h"
+#include "wait.h"
+#include "window_grab.h"
+#include "window_search.h"
+#include "xdotool.h"
 
 namespace {
 

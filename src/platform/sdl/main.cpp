@@ -7,6 +7,8 @@
 
 #include "driver/demo.h"
 #include "platform/common/retrace_clock.h"
+#include "platform/sdl/events.h"
+#include "platform/sdl/picture.h"
 #include "platform/sdl/window.h"
 #include "vga/host.h"
 

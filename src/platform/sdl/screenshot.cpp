@@ -10,6 +10,8 @@
 
 #include "platform/common/png_writer.h"
 #include "platform/common/rgb.h"
+#include "platform/common/text_screen.h"
+#include "vga/host.h"
 
 std::string saveScreenshot(const IndexedImage& image, std::string& problem) {
     for (int n = 1; n <= 9999; ++n) {
@@ -42,4 +44,19 @@ std::string saveScreenshot(const IndexedImage& image, std::string& problem) {
     }
     problem = "emberflow-0001.png to emberflow-9999.png all exist";
     return {};
+}
+
+void saveScreenshotOfScreen() {
+    static uint8_t textPixels[TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT];
+    IndexedImage image{vgaMemory, SCREEN_WIDTH, SCREEN_HEIGHT, vgaDac, 5, 6};
+    if (vgaMode == 3) {
+        drawTextScreen(textPage, textPixels);
+        // 720 x 400 shown as 4:3: each pixel (3 / 400) / (4 / 720) = 1.35 times as tall as wide.
+        image = {textPixels, TEXT_SCREEN_WIDTH, TEXT_SCREEN_HEIGHT, vgaDac, 20, 27};
+    }
+    std::string problem, name = saveScreenshot(image, problem);
+    if (name.empty())
+        std::fprintf(stderr, "emberflow: no screenshot: %s\n", problem.c_str());
+    else
+        std::fprintf(stderr, "emberflow: saved %s\n", name.c_str());
 }

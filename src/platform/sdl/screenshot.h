@@ -1,4 +1,4 @@
-// Saving what the screen shows as an indexed PNG file.
+// Saving what the screen shows as PNG files: the screenshot keys' pictures.
 #pragma once
 
 #include <cstdint>
@@ -16,3 +16,7 @@ struct IndexedImage {
 // Saves the image under the first free name emberflow-NNNN.png in the current directory.
 // Returns the name, or an empty string with the reason in problem.
 std::string saveScreenshot(const IndexedImage& image, std::string& problem);
+
+// Saves the emulated screen as it is now (mode 0x13's 320 x 200 pixels, or the text page's 720 x 400)
+// and says on the standard error under which name, or why not.
+void saveScreenshotOfScreen();

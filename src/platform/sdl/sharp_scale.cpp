@@ -34,36 +34,36 @@ std::vector<SharpScaler::Tap> sharpTaps(int source, int destination) {
 }
 
 void SharpScaler::configure(int sw, int sh, int dw, int dh) {
-    if (sw == sourceWidth && sh == sourceHeight && dw == destinationWidth && dh == destinationHeight) return;
-    sourceWidth = sw;
-    sourceHeight = sh;
-    destinationWidth = dw;
-    destinationHeight = dh;
-    columnTaps = sharpTaps(sw, dw);
-    rowTaps = sharpTaps(sh, dh);
-    scaledRows.assign(static_cast<size_t>(sh) * static_cast<size_t>(dw), 0);
+    if (sw == sourceWidth_ && sh == sourceHeight_ && dw == destinationWidth_ && dh == destinationHeight_) return;
+    sourceWidth_ = sw;
+    sourceHeight_ = sh;
+    destinationWidth_ = dw;
+    destinationHeight_ = dh;
+    columnTaps_ = sharpTaps(sw, dw);
+    rowTaps_ = sharpTaps(sh, dh);
+    scaledRows_.assign(static_cast<size_t>(sh) * static_cast<size_t>(dw), 0);
 }
 
 void SharpScaler::scale(const uint8_t* indices, const uint32_t rgb[256], uint32_t* out, int pitch) {
-    size_t width = static_cast<size_t>(destinationWidth);
-    for (int r = 0; r < sourceHeight; ++r) {
-        const uint8_t* in = indices + r * sourceWidth;
-        uint32_t* row = scaledRows.data() + static_cast<size_t>(r) * width;
+    size_t width = static_cast<size_t>(destinationWidth_);
+    for (int r = 0; r < sourceHeight_; ++r) {
+        const uint8_t* in = indices + r * sourceWidth_;
+        uint32_t* row = scaledRows_.data() + static_cast<size_t>(r) * width;
         for (size_t x = 0; x < width; ++x) {
-            const Tap& tap = columnTaps[x];
+            const Tap& tap = columnTaps_[x];
             uint32_t a = rgb[in[tap.first]];
             row[x] = tap.weight ? blend(a, rgb[in[tap.second]], tap.weight) : 0xFF000000u | a;
         }
     }
-    for (int y = 0; y < destinationHeight; ++y) {
-        const Tap& tap = rowTaps[static_cast<size_t>(y)];
+    for (int y = 0; y < destinationHeight_; ++y) {
+        const Tap& tap = rowTaps_[static_cast<size_t>(y)];
         uint32_t* line = out + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-        const uint32_t* a = scaledRows.data() + static_cast<size_t>(tap.first) * width;
+        const uint32_t* a = scaledRows_.data() + static_cast<size_t>(tap.first) * width;
         if (!tap.weight) {
             std::memcpy(line, a, width * sizeof(uint32_t));
             continue;
         }
-        const uint32_t* b = scaledRows.data() + static_cast<size_t>(tap.second) * width;
+        const uint32_t* b = scaledRows_.data() + static_cast<size_t>(tap.second) * width;
         for (size_t x = 0; x < width; ++x) line[x] = blend(a[x], b[x], tap.weight);
     }
 }

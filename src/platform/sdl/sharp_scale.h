@@ -23,13 +23,13 @@ public:
         int first, second;
         uint32_t weight;
     };
-    const std::vector<Tap>& columns() const { return columnTaps; }
-    const std::vector<Tap>& rows() const { return rowTaps; }
+    const std::vector<Tap>& columns() const { return columnTaps_; }
+    const std::vector<Tap>& rows() const { return rowTaps_; }
 
 private:
-    int sourceWidth = 0, sourceHeight = 0, destinationWidth = 0, destinationHeight = 0;
-    std::vector<Tap> columnTaps, rowTaps;
-    std::vector<uint32_t> scaledRows;  // each source row enlarged across, destinationWidth pixels
+    int sourceWidth_ = 0, sourceHeight_ = 0, destinationWidth_ = 0, destinationHeight_ = 0;
+    std::vector<Tap> columnTaps_, rowTaps_;
+    std::vector<uint32_t> scaledRows_;  // each source row enlarged across, destinationWidth pixels
 };
 
 // The taps of one side: a source side enlarged by the whole-number prescaleFactor, then sampled
