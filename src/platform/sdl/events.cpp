@@ -14,7 +14,7 @@
 namespace {
 
 void redraw() {
-    if (windowShown()) presentScreen();
+    if (windowShown()) presentScreen(true);
 }
 
 void toggleFullscreen() {

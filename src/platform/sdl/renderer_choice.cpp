@@ -5,15 +5,9 @@
 
 namespace {
 
-void chooseSoftwareRenderer() {
-    // Without this SDL would hand the software renderer's frames to a GL all the same.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-}
-
 // Whether the renderer draws through a GL that rasterises on the processor (a machine without
-// a graphics driver). SDL's software renderer, with our own scaling, then does the same job for
-// a fraction of the processor time, without the rasteriser's worker threads.
+// a graphics driver). Painting the window's surface ourselves then does the same job for a
+// fraction of the processor time, without the rasteriser's worker threads.
 bool onSoftwareGl(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
@@ -52,15 +46,19 @@ bool chooseVideoDrivers(std::string& problem) {
     return true;
 }
 
-SDL_Renderer* createRenderer(SDL_Window* window) {
-    bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-    if (!chosen && onXServerWithoutDirectRendering(window)) chooseSoftwareRenderer();
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer && !chosen && onSoftwareGl(renderer)) {
+SDL_Renderer* createCardRenderer(SDL_Window* window) {
+    // The window's own surface must reach the screen directly, not through a GL of SDL's.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (chosen && SDL_strcasecmp(chosen, "software") == 0) return nullptr;
+    if (!chosen && onXServerWithoutDirectRendering(window)) return nullptr;
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    SDL_RendererInfo info;
+    bool software = renderer && (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE));
+    if (renderer && (software || (!chosen && onSoftwareGl(renderer)))) {
         SDL_DestroyRenderer(renderer);
-        chooseSoftwareRenderer();
-        renderer = SDL_CreateRenderer(window, -1, 0);
+        renderer = nullptr;
     }
     return renderer;
 }

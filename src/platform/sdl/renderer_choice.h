@@ -10,7 +10,9 @@
 // problem saying why, when there is no desktop to show the window on.
 bool chooseVideoDrivers(std::string& problem);
 
-// The renderer for the window: the one the user chose (SDL_RENDER_DRIVER), else the graphics
-// card's, else SDL's software renderer where a GL would rasterise on the processor anyway.
-// Null when SDL can give none.
-SDL_Renderer* createRenderer(SDL_Window* window);
+// The graphics card's renderer for the window: the one the user chose with SDL_RENDER_DRIVER, else
+// SDL's first accelerated one. Null when the processor is to paint the window itself: where
+// the user chose "software", where SDL gives no accelerated renderer, and where the only GL
+// rasterises on the processor anyway (no direct rendering, as under Xvfb), since painting the
+// window's own surface then costs the processor far less.
+SDL_Renderer* createCardRenderer(SDL_Window* window);

@@ -41,29 +41,98 @@ void SharpScaler::configure(int sw, int sh, int dw, int dh) {
     destinationHeight_ = dh;
     columnTaps_ = sharpTaps(sw, dw);
     rowTaps_ = sharpTaps(sh, dh);
+    columnRuns_.clear();
+    for (int x = 0; x < dw; ++x) {
+        const Tap& tap = columnTaps_[static_cast<size_t>(x)];
+        if (!tap.weight && !columnRuns_.empty()) {
+            Run& last = columnRuns_.back();
+            if (!last.tap.weight && last.tap.first == tap.first) {
+                ++last.length;
+                continue;
+            }
+        }
+        columnRuns_.push_back({x, 1, tap});
+    }
+    sourceRgb_.assign(static_cast<size_t>(sw), 0);
     scaledRows_.assign(static_cast<size_t>(sh) * static_cast<size_t>(dw), 0);
 }
 
 void SharpScaler::scale(const uint8_t* indices, const uint32_t rgb[256], uint32_t* out, int pitch) {
+    scalePart(indices, rgb, out, pitch, {0, 0, destinationWidth_, destinationHeight_});
+}
+
+namespace {
+
+// The first and last taps that read a source pixel from first to last (taps rise along a side).
+void affectedSpan(const std::vector<SharpScaler::Tap>& taps, int first, int last, int& from, int& to) {
+    auto begin = std::find_if(taps.begin(), taps.end(), [first](const SharpScaler::Tap& t) { return t.second >= first; });
+    auto end = std::find_if(begin, taps.end(), [last](const SharpScaler::Tap& t) { return t.first > last; });
+    from = static_cast<int>(begin - taps.begin());
+    to = static_cast<int>(end - taps.begin()) - 1;
+}
+
+}  // namespace
+
+PixelRect SharpScaler::affectedBy(PixelRect source) const {
+    if (source.empty()) return {};
+    int x0, x1, y0, y1;
+    affectedSpan(columnTaps_, source.x, source.x + source.width - 1, x0, x1);
+    affectedSpan(rowTaps_, source.y, source.y + source.height - 1, y0, y1);
+    if (x1 < x0 || y1 < y0) return {};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+namespace {
+
+// Blends two rows of 0xFFRRGGBB pixels byte by byte; the same sums as blend, in a form the
+// compiler turns into vector instructions (each byte's sum stays below 255 x 256).
+void blendRow(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t count, uint32_t weight) {
+    const auto* pa = reinterpret_cast<const uint8_t*>(a);
+    const auto* pb = reinterpret_cast<const uint8_t*>(b);
+    auto* po = reinterpret_cast<uint8_t*>(out);
+    auto keep = static_cast<uint16_t>(256 - weight), w = static_cast<uint16_t>(weight);
+    for (size_t i = 0; i < count * 4; ++i)
+        po[i] = static_cast<uint8_t>(static_cast<uint16_t>(pa[i] * keep + pb[i] * w) >> 8);
+}
+
+}  // namespace
+
+void SharpScaler::scalePart(const uint8_t* indices, const uint32_t rgb[256], uint32_t* out, int pitch,
+                            PixelRect part) {
+    if (part.empty()) return;
     size_t width = static_cast<size_t>(destinationWidth_);
-    for (int r = 0; r < sourceHeight_; ++r) {
+    size_t left = static_cast<size_t>(part.x), right = static_cast<size_t>(part.x + part.width);
+    // Each source row that the part's rows read, enlarged across the part's columns.
+    int firstRow = rowTaps_[static_cast<size_t>(part.y)].first;
+    int lastRow = rowTaps_[static_cast<size_t>(part.y + part.height - 1)].second;
+    // The runs that reach into the part, and the source columns they read.
+    auto runAfter = [this](size_t x) {
+        return std::upper_bound(columnRuns_.begin(), columnRuns_.end(), static_cast<int>(x),
+                                [](int column, const Run& run) { return column < run.start; });
+    };
+    auto firstRun = runAfter(left) - 1, endRun = runAfter(right - 1);
+    int firstColumn = firstRun->tap.first, lastColumn = (endRun - 1)->tap.second;
+    for (int r = firstRow; r <= lastRow; ++r) {
         const uint8_t* in = indices + r * sourceWidth_;
+        for (int c = firstColumn; c <= lastColumn; ++c) sourceRgb_[static_cast<size_t>(c)] = 0xFF000000u | rgb[in[c]];
         uint32_t* row = scaledRows_.data() + static_cast<size_t>(r) * width;
-        for (size_t x = 0; x < width; ++x) {
-            const Tap& tap = columnTaps_[x];
-            uint32_t a = rgb[in[tap.first]];
-            row[x] = tap.weight ? blend(a, rgb[in[tap.second]], tap.weight) : 0xFF000000u | a;
+        for (auto run = firstRun; run != endRun; ++run) {
+            size_t from = std::max(left, static_cast<size_t>(run->start));
+            size_t to = std::min(right, static_cast<size_t>(run->start + run->length));
+            uint32_t a = sourceRgb_[static_cast<size_t>(run->tap.first)];
+            uint32_t colour = run->tap.weight ? blend(a, sourceRgb_[static_cast<size_t>(run->tap.second)], run->tap.weight) : a;
+            std::fill(row + from, row + to, colour);
         }
     }
-    for (int y = 0; y < destinationHeight_; ++y) {
+    size_t count = right - left;
+    for (int y = part.y; y < part.y + part.height; ++y) {
         const Tap& tap = rowTaps_[static_cast<size_t>(y)];
-        uint32_t* line = out + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-        const uint32_t* a = scaledRows_.data() + static_cast<size_t>(tap.first) * width;
+        uint32_t* line = out + static_cast<size_t>(y) * static_cast<size_t>(pitch) + left;
+        const uint32_t* a = scaledRows_.data() + static_cast<size_t>(tap.first) * width + left;
         if (!tap.weight) {
-            std::memcpy(line, a, width * sizeof(uint32_t));
+            std::memcpy(line, a, count * sizeof(uint32_t));
             continue;
         }
-        const uint32_t* b = scaledRows_.data() + static_cast<size_t>(tap.second) * width;
-        for (size_t x = 0; x < width; ++x) line[x] = blend(a[x], b[x], tap.weight);
+        blendRow(a, scaledRows_.data() + static_cast<size_t>(tap.second) * width + left, line, count, tap.weight);
     }
 }

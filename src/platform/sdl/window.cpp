@@ -31,8 +31,8 @@ WindowOpening openWindow(std::string& problem) {
     int scale = initialWindowScale(desktop.w, desktop.h);
     window = SDL_CreateWindow("emberflow", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window) renderer = createRenderer(window);
-    if (!window || !renderer || !startPicture(window, renderer)) {
+    if (window) renderer = createCardRenderer(window);
+    if (!window || !startPicture(window, renderer)) {
         problem = SDL_GetError();
         closeWindow();
         return WindowOpening::Failed;
