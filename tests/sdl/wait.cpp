@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <filesystem>
 
 int64_t monotonicMicroseconds() {
     timespec t;
@@ -15,4 +16,13 @@ void sleepMilliseconds(int milliseconds) {
     timespec t{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
     while (nanosleep(&t, &t) != 0 && errno == EINTR) {
     }
+}
+
+bool waitForFile(const std::string& path, int timeoutMilliseconds) {
+    int64_t end = monotonicMicroseconds() + int64_t{timeoutMilliseconds} * 1000;
+    do {
+        if (std::filesystem::exists(path)) return true;
+        sleepMilliseconds(20);
+    } while (monotonicMicroseconds() < end);
+    return false;
 }

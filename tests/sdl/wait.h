@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Microseconds on the monotonic clock.
 int64_t monotonicMicroseconds();
 void sleepMilliseconds(int milliseconds);
+// Waits until the file exists; false on time-out.
+bool waitForFile(const std::string& path, int timeoutMilliseconds);

@@ -42,16 +42,6 @@ Window findProgramWindow(Display* display, int timeoutMilliseconds) {
     return 0;
 }
 
-bool waitForWindowManager(Display* display, int timeoutMilliseconds) {
-    Atom selection = XInternAtom(display, "WM_S0", False);
-    int64_t end = monotonicMicroseconds() + int64_t{timeoutMilliseconds} * 1000;
-    do {
-        if (XGetSelectionOwner(display, selection) != 0) return true;
-        sleepMilliseconds(20);
-    } while (monotonicMicroseconds() < end);
-    return false;
-}
-
 WindowGeometry windowGeometry(Display* display, Window window) {
     XWindowAttributes a{};
     XGetWindowAttributes(display, window, &a);

@@ -9,8 +9,6 @@ struct WindowGeometry {
     int x, y, width, height;
 };
 WindowGeometry windowGeometry(Display* display, Window window);
-// Waits until a window manager has taken the screen; false on time-out.
-bool waitForWindowManager(Display* display, int timeoutMilliseconds);
 // Waits until the window has the given size; false on time-out.
 bool waitForWindowSize(Display* display, Window window, int width, int height, int timeoutMilliseconds);
 // Asks the window to close, as a window manager's close button does.

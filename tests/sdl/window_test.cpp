@@ -387,8 +387,14 @@ TEST_F(WindowTest, AltEnterSwitchesBorderlessFullscreenOnAndOff) {
     // key bindings of its own.
     std::ofstream(directory.path + "/openbox.xml")
         << "<?xml version=\"1.0\"?><openbox_config xmlns=\"http://openbox.org/3.4/rc\"><keyboard/></openbox_config>\n";
-    Process windowManager("openbox", directory.path, {"DISPLAY=" + x.name()}, {"--config-file", "openbox.xml"});
-    ASSERT_TRUE(waitForWindowManager(x.display, 20000)) << "openbox did not start (is Debian's openbox installed?)";
+    // openbox takes the screen (the WM_S0 selection, the root's redirection) long before it handles
+    // what it is sent: a window mapped in between is never shown. It runs the startup command
+    // once it is ready, in its home folder: hence the whole path.
+    std::string ready = directory.path + "/openbox-ready";
+    Process windowManager("openbox", directory.path, {"DISPLAY=" + x.name()},
+                          {"--sm-disable", "--config-file", "openbox.xml", "--startup", "touch " + ready});
+    ASSERT_TRUE(waitForFile(ready, 30000))
+        << "openbox did not start (is Debian's openbox installed?)";
     auto program = start();
     Window w = waitForWindow(*program);
     ASSERT_NE(w, 0u);
@@ -411,6 +417,21 @@ TEST_F(WindowTest, AltEnterSwitchesBorderlessFullscreenOnAndOff) {
     EXPECT_TRUE(waitForWindowSize(x.display, w, 960, 720, 5000)) << "Alt+Enter did not bring the window back";
     sleepMilliseconds(1500);
     expectUndisturbedRun(fullscreen, grabFrame(w, shot), *program);
+}
+
+// A window manager that has taken the screen but never maps a window: the program says so and ends.
+TEST_F(WindowTest, AWindowTheDesktopNeverShowsEndsTheProgramWithStatus1) {
+    // Taking the root's substructure redirection is what makes a client the window manager: the
+    // server then hands every map request to this test, which answers none.
+    XSelectInput(x.display, DefaultRootWindow(x.display), SubstructureRedirectMask);
+    XSync(x.display, False);
+    auto program = start();
+    ASSERT_TRUE(program->waitForExit(60000)) << "the program waits for its window for ever";
+    EXPECT_EQ(program->status(), 1);
+    std::string errors = program->errors();
+    EXPECT_NE(errors.find("the desktop did not show the window within 5 seconds"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(program->output(), "");
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgramAtOnce) {

@@ -100,7 +100,12 @@ int main() {
         closeWindow();
         return 0;
     }
-    showWindow();
+    if (!showWindow()) {
+        std::fprintf(stderr, "emberflow: the desktop did not show the window within %d seconds\n",
+                     WINDOW_SHOW_MILLISECONDS / 1000);
+        closeWindow();
+        return 1;
+    }
     showing = true;
     unshownChange = true;
     presentChange(true);

@@ -8,6 +8,7 @@
 #include "platform/sdl/layout.h"
 #include "platform/sdl/picture.h"
 #include "platform/sdl/renderer_choice.h"
+#include "platform/sdl/x_server.h"
 
 namespace {
 
@@ -41,10 +42,13 @@ WindowOpening openWindow(std::string& problem) {
     return WindowOpening::Opened;
 }
 
-void showWindow() {
+bool showWindow() {
+    if (mapWindowWithin(window, WINDOW_SHOW_MILLISECONDS) == WindowMapping::NotMapped) return false;
+    // Mapped already, SDL's show only brings its own state up to date.
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
     shown = true;
+    return true;
 }
 
 void closeWindow() {

@@ -9,7 +9,10 @@ enum class WindowOpening { Opened, NoDisplay, Failed };
 
 // Opens the window, hidden until showWindow; on failure problem says why.
 WindowOpening openWindow(std::string& problem);
-void showWindow();
+// How long the desktop may take to show the window before the program gives up.
+constexpr int WINDOW_SHOW_MILLISECONDS = 5000;
+// Shows the window; false when the desktop has not shown it within WINDOW_SHOW_MILLISECONDS.
+bool showWindow();
 // Closes the window and shuts SDL down; safe to call more than once.
 void closeWindow();
 // The open window (null when there is none), and whether showWindow has shown it.
