@@ -1,11 +1,14 @@
-// Grabbing the window's pixels through XGetImage, keeping them as PNG, sampling the picture.
+// Grabbing the window's pixels through XGetImage, keeping them as PNG (the program's own writer),
+// sampling the picture.
 #include "window_grab.h"
 
 #include <X11/Xutil.h>
-#include <png.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 
+#include "platform/sdl/screenshot.h"
 #include "wait.h"
 #include "window_search.h"
 
@@ -51,31 +54,11 @@ std::vector<uint32_t> grabArea(Display* display, Window window, int x, int y, in
 }
 
 bool saveScreenshotPng(const Screenshot& shot, const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = info != nullptr;
-    std::vector<uint8_t> row(static_cast<size_t>(shot.width) * 3);
-    if (ok && setjmp(png_jmpbuf(png))) ok = false;
-    else if (ok) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(shot.width), static_cast<png_uint_32>(shot.height), 8,
-                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < shot.height; ++y) {
-            for (int x = 0; x < shot.width; ++x) {
-                uint32_t c = shot.at(x, y);
-                row[static_cast<size_t>(x) * 3] = static_cast<uint8_t>(c >> 16);
-                row[static_cast<size_t>(x) * 3 + 1] = static_cast<uint8_t>(c >> 8);
-                row[static_cast<size_t>(x) * 3 + 2] = static_cast<uint8_t>(c);
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-    }
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && ok;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const char* problem = nullptr;
+    bool written = writeRgbPng(fd, shot.pixels.data(), shot.width, shot.height, &problem);
+    return ::close(fd) == 0 && written;
 }
 
 std::vector<uint32_t> samplePicture(const Screenshot& shot, int x, int y, int w, int h, int width, int height) {

@@ -12,6 +12,8 @@
 #include "driver/demo.h"
 #include "platform/common/text_screen.h"
 #include "platform/sdl/layout.h"
+#include "platform/sdl/screenshot.h"
+#include "platform/sdl/sharp_scale.h"
 #include "expected_frames.h"
 #include "png_reader.h"
 #include "test_process.h"
@@ -296,6 +298,27 @@ TEST_F(WindowTest, AHeldKeyRepeats) {
     ASSERT_TRUE(program->waitForExit(5000));
 }
 
+// The sharp 4:3 picture saved beside the screen: the screen enlarged as the window enlarges it.
+void expectShownPicture(const std::string& path, const DecodedPng& screen) {
+    DecodedPng png;
+    std::string problem;
+    ASSERT_TRUE(readPng(path, png, problem)) << problem;
+    ASSERT_EQ(png.width, SHOWN_SCREENSHOT_WIDTH);
+    ASSERT_EQ(png.height, SHOWN_SCREENSHOT_HEIGHT);
+    ASSERT_EQ(png.colourType, 2);  // RGB
+    uint32_t rgb[256] = {};
+    for (size_t i = 0; i < screen.palette.size() / 3; ++i)
+        rgb[i] = uint32_t{screen.palette[i * 3]} << 16 | uint32_t{screen.palette[i * 3 + 1]} << 8 | screen.palette[i * 3 + 2];
+    SharpScaler scaler;
+    scaler.configure(screen.width, screen.height, png.width, png.height);
+    std::vector<uint32_t> expected(static_cast<size_t>(png.width) * static_cast<size_t>(png.height));
+    scaler.scale(screen.pixels.data(), rgb, expected.data(), png.width);
+    std::vector<uint32_t> saved(expected.size());
+    for (size_t i = 0; i < saved.size(); ++i)
+        saved[i] = 0xFF000000u | uint32_t{png.pixels[i * 3]} << 16 | uint32_t{png.pixels[i * 3 + 1]} << 8 | png.pixels[i * 3 + 2];
+    EXPECT_TRUE(saved == expected) << path << " is not the screen enlarged as the window shows it";
+}
+
 TEST_F(WindowTest, AKeyOnTheFinalPageEndsTheProgramAndPrintScreenSavesThePage) {
     auto program = start();
     Window w = waitForWindow(*program);
@@ -334,6 +357,7 @@ TEST_F(WindowTest, AKeyOnTheFinalPageEndsTheProgramAndPrintScreenSavesThePage) {
     std::vector<uint8_t> expected(720 * 400);
     drawTextScreen(page, expected.data());
     EXPECT_TRUE(png.pixels == expected) << "the saved page is not the credit line's page";
+    expectShownPicture(directory.path + "/emberflow-0001-1280x960.png", png);
 }
 
 // None of the window's own keys reach the program: a key would have started the run-out, whose
@@ -344,7 +368,7 @@ void expectUndisturbedRun(int before, int after, const Process& program) {
     EXPECT_TRUE(program.output().empty()) << "the program reached its exit screen";
 }
 
-TEST_F(WindowTest, PrintScreenSavesTheScreenAsAnIndexedPngEachTimeUnderANewName) {
+TEST_F(WindowTest, PrintScreenAndCtrlF5SaveTheScreenEachTimeUnderANewName) {
     auto program = start();
     Window w = waitForWindow(*program);
     ASSERT_NE(w, 0u);
@@ -352,7 +376,7 @@ TEST_F(WindowTest, PrintScreenSavesTheScreenAsAnIndexedPngEachTimeUnderANewName)
     Screenshot shot;
     int before = grabFrame(w, shot);
     ASSERT_TRUE(typeKeys(x.name(), w, {"Print"}));
-    ASSERT_TRUE(typeKeys(x.name(), w, {"Print"}));
+    ASSERT_TRUE(typeKeys(x.name(), w, {"ctrl+F5"}));
     sleepMilliseconds(1500);
     expectUndisturbedRun(before, grabFrame(w, shot), *program);
 
@@ -375,11 +399,15 @@ TEST_F(WindowTest, PrintScreenSavesTheScreenAsAnIndexedPngEachTimeUnderANewName)
         // The picture is the frame the window showed at that moment.
         int frame = frames().frameOf(colours);
         EXPECT_GT(frame, before) << name << " is not a frame of the run";
-        EXPECT_GT(frame, previous) << name;
+        // Both keys may come within one frame.
+        EXPECT_GE(frame, previous) << name;
         previous = frame;
+        std::string shown = std::string(name).replace(14, 4, "-1280x960.png");
+        expectShownPicture(directory.path + "/" + shown, png);
     }
     EXPECT_FALSE(fs::exists(directory.path + "/emberflow-0003.png"));
-    EXPECT_NE(program->errors().find("saved emberflow-0002.png"), std::string::npos) << program->errors();
+    EXPECT_NE(program->errors().find("saved emberflow-0002.png and emberflow-0002-1280x960.png"), std::string::npos)
+        << program->errors();
 }
 
 TEST_F(WindowTest, AltEnterSwitchesBorderlessFullscreenOnAndOff) {

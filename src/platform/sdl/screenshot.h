@@ -17,6 +17,18 @@ struct IndexedImage {
 // Returns the name, or an empty string with the reason in problem.
 std::string saveScreenshot(const IndexedImage& image, std::string& problem);
 
+// Writes width x height 0xRRGGBB pixels (the top byte ignored) to the open file descriptor fd
+// (which stays open) as an 8-bit RGB PNG. False when libpng or a write fails; *problem then says why.
+bool writeRgbPng(int fd, const uint32_t* pixels, int width, int height, const char** problem);
+
+// The size of the second picture each screenshot saves: the screen as the window shows it at 4:3,
+// enlarged sharply as in the window, for viewers that ignore a PNG's pixel shape.
+constexpr int SHOWN_SCREENSHOT_WIDTH = 1280, SHOWN_SCREENSHOT_HEIGHT = 960;
+// Saves the enlargement of the image at SHOWN_SCREENSHOT_WIDTH x SHOWN_SCREENSHOT_HEIGHT under
+// the name given (never over an existing file). False with the reason in problem.
+bool saveShownScreenshot(const IndexedImage& image, const std::string& name, std::string& problem);
+
 // Saves the emulated screen as it is now (mode 0x13's 320 x 200 pixels, or the text page's 720 x 400)
-// and says on the standard error under which name, or why not.
+// as emberflow-NNNN.png, and as the window shows it as emberflow-NNNN-1280x960.png, and says on
+// the standard error under which names, or why not.
 void saveScreenshotOfScreen();
