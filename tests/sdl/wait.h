@@ -1,11 +1,9 @@
-// Waiting in the window tests: the monotonic clock, and sleeping between two looks at a condition.
+// Waiting in the window tests for a condition, with the clock and sleep of support/process.h.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-// Microseconds on the monotonic clock.
-int64_t monotonicMicroseconds();
-void sleepMilliseconds(int milliseconds);
+#include "support/process.h"
+
 // Waits until the file exists; false on time-out.
 bool waitForFile(const std::string& path, int timeoutMilliseconds);

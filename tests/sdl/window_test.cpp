@@ -14,9 +14,10 @@
 #include "platform/sdl/layout.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sharp_scale.h"
+#include "support/png_reader.h"
+#include "support/process.h"
 #include "expected_frames.h"
-#include "png_reader.h"
-#include "test_process.h"
+#include "temporary_directory.h"
 #include "test_x_server.h"
 #include "wait.h"
 #include "window_grab.h"
@@ -47,7 +48,7 @@ protected:
 
     std::unique_ptr<Process> start(std::vector<std::string> extraEnvironment = {}) {
         extraEnvironment.insert(extraEnvironment.end(), {"DISPLAY=" + x.name(), "WAYLAND_DISPLAY"});
-        return std::make_unique<Process>(EMBERFLOW_BINARY, directory.path, programEnvironment(extraEnvironment));
+        return std::make_unique<Process>(Launch{{EMBERFLOW_BINARY}, directory.path, programEnvironment(extraEnvironment)});
     }
 
     Window waitForWindow(Process& program) {
@@ -419,8 +420,9 @@ TEST_F(WindowTest, AltEnterSwitchesBorderlessFullscreenOnAndOff) {
     // what it is sent: a window mapped in between is never shown. It runs the startup command
     // once it is ready, in its home folder: hence the whole path.
     std::string ready = directory.path + "/openbox-ready";
-    Process windowManager("openbox", directory.path, {"DISPLAY=" + x.name()},
-                          {"--sm-disable", "--config-file", "openbox.xml", "--startup", "touch " + ready});
+    Process windowManager(Launch{{"openbox", "--sm-disable", "--config-file", "openbox.xml", "--startup", "touch " + ready},
+                                 directory.path,
+                                 {"DISPLAY=" + x.name()}});
     ASSERT_TRUE(waitForFile(ready, 30000))
         << "openbox did not start (is Debian's openbox installed?)";
     auto program = start();
@@ -527,7 +529,7 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndEndsWithStatus1) {
         {"DISPLAY=:999", "WAYLAND_DISPLAY"},    // one that is not there
     };
     for (const auto& environment : environments) {
-        Process program(EMBERFLOW_BINARY, directory.path, programEnvironment(environment));
+        Process program(Launch{{EMBERFLOW_BINARY}, directory.path, programEnvironment(environment)});
         ASSERT_TRUE(program.waitForExit(20000));
         EXPECT_EQ(program.status(), 1) << environment[0];
         std::string errors = program.errors();

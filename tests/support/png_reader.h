@@ -1,4 +1,4 @@
-// Reads a palette or RGB PNG back through libpng, for the tests of the screenshots.
+// Reads a palette or RGB PNG back through libpng, for the tests of the pictures the programs write.
 #pragma once
 
 #include <cstdint>
