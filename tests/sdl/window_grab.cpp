@@ -21,6 +21,7 @@ Screenshot grabWindow(Display* display, Window window) {
     int64_t after = monotonicMicroseconds();
     if (!image) return shot;
     shot.takenAt = (before + after) / 2;
+    shot.uncertainty = (after - before + 1) / 2;
     shot.width = g.width;
     shot.height = g.height;
     shot.pixels.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.height));
