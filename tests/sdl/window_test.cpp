@@ -83,7 +83,7 @@ protected:
         if (shot.width > 0) saveScreenshotPng(shot, test + "-" + name + ".png");
     }
 
-    void checkResizes(Window w);
+    void checkResizes(Window w, Process& program);
 
     static ExpectedFrames& frames() {
         static ExpectedFrames expected(EMBERFLOW_FIRE_DAT);
@@ -132,7 +132,7 @@ TEST_F(WindowTest, OpensAt4To3WithTheFireInTheMiddleAndBlackAtTheSides) {
 
 // Resizes the window to each size and checks the picture: the demo's exact frame at the centre of
 // each of its pixels (so nothing is blurred), in the 4:3 rectangle given, black bars around it.
-void WindowTest::checkResizes(Window w) {
+void WindowTest::checkResizes(Window w, Process& program) {
     struct Case {
         int width, height;
         PictureRect picture;
@@ -150,7 +150,9 @@ void WindowTest::checkResizes(Window w) {
         Screenshot shot;
         int frame = grabFrame(w, shot);
         keep(shot, std::to_string(c.width) + "x" + std::to_string(c.height));
-        EXPECT_GT(frame, 0) << c.width << "x" << c.height << ": the picture is not the demo's frame";
+        EXPECT_GT(frame, 0) << c.width << "x" << c.height << ": the picture is not the demo's frame"
+                            << (program.waitForExit(0) ? "; the program ended: " : "; the program said: ")
+                            << program.errors();
         for (int y = 0; y < shot.height; ++y)
             for (int x = 0; x < shot.width; ++x) {
                 bool inside = x >= c.picture.x && x < c.picture.x + c.picture.width && y >= c.picture.y &&
@@ -167,7 +169,7 @@ TEST_F(WindowTest, KeepsItsAspectAndItsSharpnessWhenResized) {
     Window w = waitForWindow(*program);
     ASSERT_NE(w, 0u);
     sleepMilliseconds(2000);
-    checkResizes(w);
+    checkResizes(w, *program);
 }
 
 // On a desktop the enlargement is the graphics card's (through render targets); Mesa's GL, which
@@ -179,7 +181,7 @@ TEST_F(WindowTest, TheGraphicsCardsEnlargementIsJustAsSharp) {
     sleepMilliseconds(2000);
     Screenshot shot;
     EXPECT_GT(grabFrame(w, shot), 0) << "the 960 x 720 picture is not the demo's frame";
-    checkResizes(w);
+    checkResizes(w, *program);
     // Ended by a kill: Mesa, unloaded at a normal exit, leaves the leak checker allocations it
     // cannot name, and the endings are tested elsewhere.
     kill(program->id(), SIGKILL);
@@ -190,25 +192,59 @@ TEST_F(WindowTest, RunsAtTheVirtualDisplaysRefreshRateAndSleepsBetweenFrames) {
     Window w = waitForWindow(*program);
     ASSERT_NE(w, 0u);
     sleepMilliseconds(1500);
-    Screenshot first, last;
-    int firstFrame = grabFrame(w, first);
+    // The frame shown, about every 200 ms for 10 s.
+    struct Sample {
+        int frame;
+        Screenshot shot;
+    };
+    std::vector<Sample> samples;
     long firstTicks = program->cpuTicks();
-    sleepMilliseconds(10000);
-    int lastFrame = grabFrame(w, last);
+    int64_t end = monotonicMicroseconds() + 10'000'000;
+    while (monotonicMicroseconds() < end) {
+        Sample s;
+        s.frame = grabFrame(w, s.shot);
+        ASSERT_GT(s.frame, 0);
+        samples.push_back(std::move(s));
+        sleepMilliseconds(200);
+    }
     long lastTicks = program->cpuTicks();
-    ASSERT_GT(firstFrame, 0);
-    ASSERT_GT(lastFrame, firstFrame);
-    double seconds = static_cast<double>(last.takenAt - first.takenAt) / 1e6;
-    double rate = (lastFrame - firstFrame) / seconds;
-    // What the two grabs leave open: each picture is of a moment within its grab, and a frame
-    // shown at either end may have been shown for up to a retrace already. A loaded machine
-    // makes the grabs slower, and the tolerance wider by as much.
-    double open = static_cast<double>(first.uncertainty + last.uncertainty) / 1e6;
-    double tolerance = RETRACE_RATE * 0.01 + (1.0 + RETRACE_RATE * open) / seconds;
-    double cpu = 100.0 * static_cast<double>(lastTicks - firstTicks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
-    std::printf("frames %d to %d in %.3f s: %.3f frames a second (%.3f%% off 70.086); processor use %.1f%% of one core\n",
-                firstFrame, lastFrame, seconds, rate, 100.0 * (rate - RETRACE_RATE) / RETRACE_RATE, cpu);
-    EXPECT_NEAR(rate, RETRACE_RATE, tolerance) << "the grabs took " << open << " s";
+    ASSERT_GE(samples.size(), 3u);
+    // A machine that holds the program off for more than 100 ms makes it drop the retraces it
+    // missed (the display's catch-up rule): the intervals with such a drop, at least 7 frames
+    // short, are left out. The rest are runs of intervals, each measured from its first sample to
+    // its last: frames and seconds summed over the runs.
+    double frames = 0, seconds = 0, open = 0;
+    int runs = 0, dropped = 0;
+    size_t runStart = 0;
+    auto closeRun = [&](size_t last) {
+        if (last == runStart) return;
+        const Sample &a = samples[runStart], &b = samples[last];
+        frames += b.frame - a.frame;
+        seconds += static_cast<double>(b.shot.takenAt - a.shot.takenAt) / 1e6;
+        open += static_cast<double>(a.shot.uncertainty + b.shot.uncertainty) / 1e6;
+        ++runs;
+    };
+    for (size_t i = 1; i < samples.size(); ++i) {
+        double due = static_cast<double>(samples[i].shot.takenAt - samples[i - 1].shot.takenAt) / 1e6 * RETRACE_RATE;
+        if (samples[i].frame - samples[i - 1].frame < due - 5) {
+            closeRun(i - 1);
+            runStart = i;
+            ++dropped;
+        }
+    }
+    closeRun(samples.size() - 1);
+    double total = static_cast<double>(samples.back().shot.takenAt - samples.front().shot.takenAt) / 1e6;
+    double rate = frames / seconds;
+    double cpu = 100.0 * static_cast<double>(lastTicks - firstTicks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / total;
+    std::printf("frames %d to %d; %.0f frames in %.3f s without a drop (%d intervals with one left out): %.3f frames a "
+                "second (%.3f%% off 70.086); processor use %.1f%% of one core\n",
+                samples.front().frame, samples.back().frame, frames, seconds, dropped, rate,
+                100.0 * (rate - RETRACE_RATE) / RETRACE_RATE, cpu);
+    ASSERT_GT(seconds, 3.0) << "the program dropped frames through most of the run";
+    // What the grabs leave open: each picture is of a moment within its grab, and the frame shown
+    // at either end of a run may have been up for a retrace already.
+    double tolerance = RETRACE_RATE * 0.01 + (runs + RETRACE_RATE * open) / seconds;
+    EXPECT_NEAR(rate, RETRACE_RATE, tolerance) << "the grabs left " << open << " s open";
     // A wait that spun would take a whole core.
     EXPECT_LT(cpu, 80.0);
 }

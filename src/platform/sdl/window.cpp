@@ -27,6 +27,7 @@ WindowOpening openWindow(std::string& problem) {
         problem = SDL_GetError();
         return WindowOpening::NoDisplay;
     }
+    ignoreMessagesToAClosedWindow();
     SDL_Rect desktop{0, 0, 1024, 768};
     SDL_GetDisplayBounds(0, &desktop);
     int scale = initialWindowScale(desktop.w, desktop.h);

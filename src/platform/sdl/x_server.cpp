@@ -5,6 +5,7 @@
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(EMBERFLOW_WITH_X11)
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -24,7 +25,19 @@ int isMapNotifyOf(Display*, XEvent* event, XPointer window) {
     return event->type == MapNotify && event->xmap.window == *reinterpret_cast<Window*>(window);
 }
 
+XErrorHandler previousHandler;
+
+int skipMessageToAClosedWindow(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+
 }  // namespace
+
+void ignoreMessagesToAClosedWindow() {
+    XErrorHandler previous = XSetErrorHandler(skipMessageToAClosedWindow);
+    if (previous != skipMessageToAClosedWindow) previousHandler = previous;
+}
 
 bool onXServerWithoutDirectRendering(SDL_Window* window) {
     Display* display;
@@ -55,4 +68,5 @@ WindowMapping mapWindowWithin(SDL_Window* window, int timeoutMilliseconds) {
 #else
 bool onXServerWithoutDirectRendering(SDL_Window*) { return false; }
 WindowMapping mapWindowWithin(SDL_Window*, int) { return WindowMapping::NotOnX; }
+void ignoreMessagesToAClosedWindow() {}
 #endif

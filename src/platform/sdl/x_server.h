@@ -14,3 +14,10 @@ enum class WindowMapping { Mapped, NotMapped, NotOnX };
 // taken the screen but never answers (one still starting, or hung) would stop the program
 // there for ever. NotOnX: not an X11 window; SDL_ShowWindow shows it.
 WindowMapping mapWindowWithin(SDL_Window* window, int timeoutMilliseconds);
+
+// Lets the program close its window at any moment. SDL wakes its own event wait by sending the
+// window a message over a second connection to the server; when the window is destroyed on the
+// first connection just before, the server answers that message with an error, and Xlib's
+// default handler would end the program with status 1 on the way out. Such errors are ignored;
+// every other one goes to the handler there was before.
+void ignoreMessagesToAClosedWindow();
