@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "platform/common/image_lookup.h"
 #include "platform/common/rgb.h"
 #include "platform/common/text_screen.h"
 #include "platform/record/gif_movie.h"
@@ -30,7 +31,7 @@ constexpr const char* USAGE =
     "                        [--png DIR [--every K]] [--gif FILE] [--video FILE] [--scale N] [--from N]\n"
     "  --frames N         run at most N frames (default 700); fewer when a key ends the run\n"
     "  --key FRAME:CODE   type character CODE (0 to 255) before frame FRAME (from 1); repeatable\n"
-    "  --image PATH       the cooling image to load instead of fire.dat\n"
+    "  --image PATH       the cooling image to load, exactly this file, instead of looking for fire.dat\n"
     "  --raw FILE         append each frame's 64000 screen bytes to FILE\n"
     "  --trace FILE       write a line per frame: number, sha256 of the screen, retrace waiting\n"
     "  --png DIR          write each frame as DIR/frame-NNNNNN.png (320 x 200, indexed, pixel aspect 1.2)\n"
@@ -42,7 +43,8 @@ constexpr const char* USAGE =
     "  --scale N          the GIF and video are 320N x 240N, the 4:3 of the monitor (1 to 8, default 2;\n"
     "                     at 1 the exit screen's 720 x 400 text loses columns)\n"
     "  --from N           the PNG frames, GIF and video begin at frame N (default 1)\n"
-    "The run's end, the exit screen through its fade, is recorded too when a key ends the run.\n";
+    "The run's end, the exit screen through its fade, is recorded too when a key ends the run.\n"
+    "fire.dat is looked for in the current folder, then in ../share/emberflow beside the program's folder.\n";
 
 // Where the recording goes; all of it is set up before the first frame.
 std::FILE* rawFile;
@@ -125,6 +127,14 @@ bool recordExitStep(int step) {
     return recordPicture(picture);
 }
 
+// "A", "A and B", "A, B and C".
+std::string joinPaths(const std::vector<std::string>& paths) {
+    std::string text;
+    for (size_t i = 0; i < paths.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ") + paths[i];
+    return text;
+}
+
 }  // namespace
 
 // Retrace waits return at once: the recorder never sleeps.
@@ -168,9 +178,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    ImageLookup lookup;
+    if (!options.imageGiven) {
+        lookup = findImage();
+        options.image = lookup.path;
+    }
     progressStart(options.frames);
     bool ended = false;
-    if (startUp(options.image.c_str())) {
+    if (!startUp(options.image.c_str())) {
+        if (!options.imageGiven) reportProblem("looked for it as %s", joinPaths(lookup.tried).c_str());
+    } else {
         for (long frame = 1; frame <= options.frames; ++frame) {
             for (const Key& key : options.keys)
                 if (key.frame == frame) keyboardPush(key.code);

@@ -52,6 +52,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
             return std::string(option) + " needs a non-empty path";
         } else if (option == "--image") {
             options.image = value;
+            options.imageGiven = true;
         } else if (option == "--raw") {
             options.raw = value;
         } else if (option == "--trace") {

@@ -43,7 +43,12 @@ WindowOpening openWindow(std::string& problem) {
     return WindowOpening::Opened;
 }
 
-bool showWindow() {
+bool showWindow(bool fullscreen) {
+    // Asked for before the window is mapped, so the window manager maps it fullscreen at once.
+    if (fullscreen) {
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_ShowCursor(SDL_DISABLE);
+    }
     if (mapWindowWithin(window, WINDOW_SHOW_MILLISECONDS) == WindowMapping::NotMapped) return false;
     // Mapped already, SDL's show only brings its own state up to date.
     SDL_ShowWindow(window);

@@ -11,8 +11,9 @@ enum class WindowOpening { Opened, NoDisplay, Failed };
 WindowOpening openWindow(std::string& problem);
 // How long the desktop may take to show the window before the program gives up.
 constexpr int WINDOW_SHOW_MILLISECONDS = 5000;
-// Shows the window; false when the desktop has not shown it within WINDOW_SHOW_MILLISECONDS.
-bool showWindow();
+// Shows the window, in borderless fullscreen if asked (Alt+Enter switches back); false when the
+// desktop has not shown it within WINDOW_SHOW_MILLISECONDS.
+bool showWindow(bool fullscreen = false);
 // Closes the window and shuts SDL down; safe to call more than once.
 void closeWindow();
 // The open window (null when there is none), and whether showWindow has shown it.
