@@ -5,7 +5,7 @@
 # As root it runs apt-get itself; otherwise it prints the apt-get line to run and fails.
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libssl-dev libsdl2-dev libpng-dev libgif-dev console-setup-linux)
+build_packages=(cmake make g++ pkg-config libssl-dev libsdl2-dev libpng-dev libgif-dev zlib1g-dev console-setup-linux)
 web_packages=(cmake make g++ zlib1g-dev console-setup-linux emscripten python3)
 package_packages=(dpkg-dev)
 test_packages=(chromium nodejs libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox tmux valgrind ffmpeg clang libclang-rt-14-dev

@@ -10,7 +10,7 @@ build=$1 version=$2
 make_work
 
 usage_window="usage: emberflow [--fullscreen] [--image PATH]"
-usage_term="usage: emberflow-term [--image PATH]"
+usage_term="usage: emberflow-term [--image PATH] [--blocks] [--kitty] [--sixel]"
 usage_sqrt="usage: emberflow-sqrt-check"
 usage_bench="usage: emberflow-bench [--benchmark_... flags of Google Benchmark]"
 
