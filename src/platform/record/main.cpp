@@ -16,6 +16,7 @@
 #include "platform/common/image_lookup.h"
 #include "platform/common/rgb.h"
 #include "platform/common/text_screen.h"
+#include "platform/common/vector_choice.h"
 #include "platform/record/gif_movie.h"
 #include "platform/record/options.h"
 #include "platform/record/picture.h"
@@ -153,6 +154,7 @@ void hostWriteOutput(const char* data, size_t size) { std::fwrite(data, 1, size,
 void hostFlushOutput() { std::fflush(stdout); }
 
 int main(int argc, char** argv) {
+    chooseVectorPathOrExit("emberflow-record");
     Options options;
     std::string problem = parseOptions(argc, argv, options);
     if (problem == "help") {
