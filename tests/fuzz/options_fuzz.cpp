@@ -35,14 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argv.push_back(nullptr);
 
     Options options;
-    std::string problem = parseOptions(static_cast<int>(argv.size() - 1), argv.data(), options);
-    if (problem == "help") {
+    ParseResult parsed = parseOptions(static_cast<int>(argv.size() - 1), argv.data(), options);
+    const std::string& problem = parsed.problem;
+    if (parsed.status == ParseStatus::Help) {
         bool asked = false;
         for (const std::string& argument : arguments) asked = asked || argument == "--help" || argument == "-h";
         FUZZ_CHECK(asked);
         return 0;
     }
-    if (!problem.empty()) {
+    FUZZ_CHECK((parsed.status == ParseStatus::Problem) == !problem.empty());
+    if (parsed.status == ParseStatus::Problem) {
         // The message follows "emberflow-record: " and names the option or the argument.
         FUZZ_CHECK(startsWith(problem, "--") || startsWith(problem, "unknown option '"));
         return 0;

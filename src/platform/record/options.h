@@ -1,4 +1,4 @@
-// The recorder's command line, read into Options without any input or output.
+// The recorder's command line, read into Options without any input or output, and its usage text.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "driver/demo.h"
+
+// What --help and every usage error print.
+extern const char RECORD_USAGE[];
 
 // A character to type before a frame.
 struct Key {
@@ -22,6 +25,16 @@ struct Options {
     bool everyGiven = false, scaleGiven = false, fromGiven = false;
 };
 
-// Reads argv[1] to argv[argc - 1] into options. Returns an empty string when the options are
-// sound, "help" for --help or -h, else one line that says what is wrong with them.
-std::string parseOptions(int argc, const char* const* argv, Options& options);
+enum class ParseStatus {
+    Run,      // the options are sound
+    Help,     // --help or -h: show the usage and end
+    Problem,  // ParseResult::problem says what is wrong
+};
+
+struct ParseResult {
+    ParseStatus status = ParseStatus::Run;
+    std::string problem;  // one line, for ParseStatus::Problem
+};
+
+// Reads argv[1] to argv[argc - 1] into options.
+ParseResult parseOptions(int argc, const char* const* argv, Options& options);

@@ -47,9 +47,8 @@ std::string lastLine(std::FILE* log) {
     return last;
 }
 
-}  // namespace
-
-std::string Video::findFfmpeg() {
+// The ffmpeg found on PATH, or an empty string.
+std::string findFfmpeg() {
     const char* path = std::getenv("PATH");
     std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
     size_t start = 0;
@@ -65,6 +64,8 @@ std::string Video::findFfmpeg() {
     }
     return {};
 }
+
+}  // namespace
 
 bool Video::open(const std::string& path, int scale) {
     path_ = path;

@@ -21,9 +21,6 @@ public:
     // Ends the stream and waits for ffmpeg. A run without pictures leaves no file.
     bool finish();
 
-    // The ffmpeg found on PATH, or an empty string.
-    static std::string findFfmpeg();
-
 private:
     bool stopped(const char* what);
     std::string path_;
