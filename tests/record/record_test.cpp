@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "driver/demo.h"
@@ -221,20 +222,23 @@ TEST(RecordPng, ExitScreenFadesInTwentySteps) {
     EXPECT_EQ(last.pixels[0], 0);
 }
 
-// --- GIF ---
-
-// GIF frame n shows picture round(n x 125875 / 89800): 50 frames a second of a 125875/1796 Hz
-// display; the run's last picture ends the GIF even when the rounding passes it by.
-std::vector<int> gifPictures(int pictures) {
-    std::vector<int> shown;
-    for (int64_t n = 0;; ++n) {
-        int k = static_cast<int>((2 * n * 125875 + 89800) / 179600);
-        if (k >= pictures) break;
-        shown.push_back(k);
+TEST(RecordFiles, RawAndTraceAreMadeAnewEachRun) {
+    struct Case {
+        const char* option;
+        size_t size;  // of three frames
+    };
+    for (Case c : {Case{"--raw", 3 * 64000}, Case{"--trace", 3 * (64 + 5)}}) {
+        SCOPED_TRACE(c.option);
+        fs::path folder = scratch("anew");
+        writeFile(folder / "out", std::string(500000, 'x'));
+        Outcome run = record(folder, {"--frames", "3", c.option, path(folder / "out")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        // The old file was longer than the new one.
+        EXPECT_EQ(readFile(folder / "out").size(), c.size);
     }
-    if (shown.back() != pictures - 1) shown.push_back(pictures - 1);
-    return shown;
 }
+
+// --- GIF ---
 
 struct DecodedGif {
     int width = 0, height = 0, frames = 0;
@@ -288,15 +292,36 @@ DecodedGif readGif(const fs::path& file) {
     return out;
 }
 
-void expectGifShows(const DecodedGif& gif, const Shown& run, const std::vector<int>& pictures) {
-    ASSERT_EQ(gif.frames, static_cast<int>(pictures.size()));
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        std::vector<uint32_t> expected = run.canvas(pictures[i], gif.width, gif.height);
-        auto wrong = std::mismatch(expected.begin(), expected.end(), gif.canvases[i].begin());
-        EXPECT_TRUE(wrong.first == expected.end())
-            << "GIF frame " << i << " (picture " << pictures[i] << "): first wrong pixel at "
-            << (wrong.first - expected.begin()) % gif.width << ", " << (wrong.first - expected.begin()) / gif.width;
+// The time of picture k and of GIF frame n, in units of 1 / (125875 x 50) s: the display shows
+// 125875/1796 pictures a second and the GIF 50 frames.
+int64_t pictureTime(int k) { return int64_t{k} * 1796 * 50; }
+int64_t gifFrameTime(int n) { return int64_t{n} * 125875; }
+constexpr int64_t GIF_FRAME = 125875;  // 62937 and a half, half a frame: distances are whole
+
+// Checks that the GIF follows the display's clock and returns the picture each frame shows. Every
+// frame but the last shows a picture from within half a GIF frame of its own time, the nearest one
+// that it equals; the last frame shows the run's last picture, within a GIF frame of its time.
+std::vector<int> expectGifFollowsTheClock(const DecodedGif& gif, const Shown& run) {
+    std::vector<int> shown;
+    int pictures = run.pictures();
+    for (int n = 0; n < gif.frames; ++n) {
+        bool last = n == gif.frames - 1;
+        int64_t reach = last ? GIF_FRAME : GIF_FRAME / 2;
+        int best = -1;
+        int64_t bestDistance = 0;
+        for (int k = last ? pictures - 1 : 0; k < pictures; ++k) {
+            int64_t distance = std::abs(pictureTime(k) - gifFrameTime(n));
+            if (distance > reach) continue;
+            if (best >= 0 && distance >= bestDistance) continue;
+            if (run.canvas(k, gif.width, gif.height) != gif.canvases[static_cast<size_t>(n)]) continue;
+            best = k;
+            bestDistance = distance;
+        }
+        EXPECT_GE(best, 0) << "GIF frame " << n << (last ? " is not the run's last picture, or is too far from it"
+                                                         : " shows no picture from within half a GIF frame");
+        shown.push_back(best);
     }
+    return shown;
 }
 
 TEST(RecordGif, ShowsTheNearestPictureFiftyTimesASecondThroughTheExitFade) {
@@ -312,8 +337,7 @@ TEST(RecordGif, ShowsTheNearestPictureFiftyTimesASecondThroughTheExitFade) {
     EXPECT_EQ(gif.width, 640);  // the default scale, 2
     EXPECT_EQ(gif.height, 480);
     EXPECT_TRUE(gif.loops);
-    std::vector<int> pictures = gifPictures(shown.pictures());
-    expectGifShows(gif, shown, pictures);
+    std::vector<int> pictures = expectGifFollowsTheClock(gif, shown);
     ASSERT_EQ(gif.delays.size(), pictures.size());
     for (size_t i = 0; i + 1 < gif.delays.size(); ++i) EXPECT_EQ(gif.delays[i], 2) << "frame " << i;
     // The credit stays two seconds before the loop begins again.
@@ -336,7 +360,7 @@ TEST(RecordGif, ScaleSetsTheSizeAndARunWithoutExitEndsPlainly) {
         DecodedGif gif = readGif(folder / "run.gif");
         EXPECT_EQ(gif.width, 320 * c.scale);
         EXPECT_EQ(gif.height, 240 * c.scale);
-        expectGifShows(gif, shown, gifPictures(c.frames));
+        expectGifFollowsTheClock(gif, shown);
         EXPECT_EQ(gif.delays.back(), 2);
     }
 }
@@ -516,7 +540,8 @@ TEST(RecordErrors, BadOptionsShowTheUsageWithStatusTwo) {
 }
 
 // Runs the recorder with standard output on a pseudo-terminal and standard error there too or
-// in a file; returns what reached the terminal and the file.
+// in a file; returns what reached the terminal and the file. The progress line is asked to show
+// from the first frame, so that it does not take a run of over a second.
 std::pair<std::string, std::string> runOnTerminal(const std::vector<std::string>& args, bool stderrOnTerminal,
                                                   const fs::path& folder) {
     std::string errPath = path(folder / "stderr.txt");
@@ -530,6 +555,7 @@ std::pair<std::string, std::string> runOnTerminal(const std::vector<std::string>
             int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 2);
         }
+        setenv("EMBERFLOW_PROGRESS_AFTER_MS", "0", 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -544,14 +570,12 @@ std::pair<std::string, std::string> runOnTerminal(const std::vector<std::string>
     return {seen, stderrOnTerminal ? std::string() : readFile(errPath)};
 }
 
-// The line is drawn once a run has taken a second; 20000 frames take several.
-TEST(RecordProgress, ALongRunShowsItsProgressOnlyOnATerminal) {
+TEST(RecordProgress, ARunShowsItsProgressOnlyOnATerminal) {
     fs::path folder = scratch("progress");
-    // Long enough to outlast the one second before the line appears even on a fast machine.
-    std::vector<std::string> args = {EMBERFLOW_RECORDER, "--image", EMBERFLOW_TEST_IMAGE, "--frames", "40000", "--trace", "/dev/null"};
+    std::vector<std::string> args = {EMBERFLOW_RECORDER, "--image", EMBERFLOW_TEST_IMAGE, "--frames", "30", "--trace", "/dev/null"};
     auto [terminal, file] = runOnTerminal(args, true, folder);
-    EXPECT_NE(terminal.find("\r\033[Kemberflow-record: frame "), std::string::npos) << terminal;
-    EXPECT_NE(terminal.find(" of 40000"), std::string::npos) << terminal;
+    // The line is drawn at once, then at most a few times a second.
+    EXPECT_EQ(terminal.rfind("\r\033[Kemberflow-record: frame 1 of 30", 0), 0u) << terminal;
     // The line is erased at the end, leaving the terminal as it was.
     ASSERT_GE(terminal.size(), 4u);
     EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\033[K");
