@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <pty.h>
+#include <sched.h>
 
 #include <array>
 #include <cmath>
@@ -235,6 +236,36 @@ TEST(RecordFiles, RawAndTraceAreMadeAnewEachRun) {
         ASSERT_EQ(run.status, 0) << run.err;
         // The old file was longer than the new one.
         EXPECT_EQ(readFile(folder / "out").size(), c.size);
+    }
+}
+
+// The trace is hashed on several threads where the processors allow; it is the same on one.
+TEST(RecordFiles, TheTraceIsTheSameOnOneTwoOrAllProcessors) {
+    std::string taskset = findProgram("taskset");
+    ASSERT_FALSE(taskset.empty()) << "taskset (Debian package util-linux) is needed";
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> cpus;
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &allowed)) cpus.push_back(i);
+    fs::path folder = scratch("trace-processors");
+    // A key ends the run, so the trace holds the fade's lines too.
+    std::vector<std::string> args = {EMBERFLOW_RECORDER, "--image", EMBERFLOW_TEST_IMAGE, "--frames", "1000", "--key", "200:27", "--trace"};
+    args.push_back(path(folder / "all.txt"));
+    Outcome all = runProgram(args, folder);
+    ASSERT_EQ(all.status, 0) << all.err;
+    std::string expected = readFile(folder / "all.txt");
+    EXPECT_EQ(lineCount(expected), 299 + 20);
+    std::vector<std::string> lists = {std::to_string(cpus[0])};
+    if (cpus.size() >= 2) lists.push_back(std::to_string(cpus[0]) + ',' + std::to_string(cpus[1]));
+    for (const std::string& list : lists) {
+        SCOPED_TRACE("processors " + list);
+        std::vector<std::string> pinned = {taskset, "-c", list};
+        pinned.insert(pinned.end(), args.begin(), args.end() - 1);
+        pinned.push_back(path(folder / "pinned.txt"));
+        Outcome run = runProgram(pinned, folder);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(readFile(folder / "pinned.txt"), expected);
     }
 }
 
