@@ -184,7 +184,7 @@ TEST(RecordPng, EveryAndFromChooseTheFrames) {
         {{"--frames", "23", "--every", "5"}, {"frame-000005.png", "frame-000010.png", "frame-000015.png", "frame-000020.png"}},
         {{"--frames", "12", "--from", "10"}, {"frame-000010.png", "frame-000011.png", "frame-000012.png"}},
         {{"--frames", "30", "--from", "11", "--every", "10"}, {"frame-000020.png", "frame-000030.png"}},
-        {{"--frames", "3", "--every", "4"}, {}},
+        {{"--frames", "20", "--from", "11", "--every", "20"}, {"frame-000020.png"}},
     };
     for (const Case& c : cases) {
         fs::path folder = scratch("png-every");
@@ -266,6 +266,61 @@ TEST(RecordFiles, TheTraceIsTheSameOnOneTwoOrAllProcessors) {
         Outcome run = runProgram(pinned, folder);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(readFile(folder / "pinned.txt"), expected);
+    }
+}
+
+TEST(RecordFiles, ADashIsStandardOutputAndTheDemosTextGoesToStandardError) {
+    for (const char* option : {"--trace", "--raw"}) {
+        SCOPED_TRACE(option);
+        fs::path folder = scratch("standard-output");
+        // A key ends the run, so the demo writes its exit screen's text.
+        std::vector<std::string> args = {"--frames", "1000", "--key", "200:27", option};
+        std::vector<std::string> toFile = args, toDash = args;
+        toFile.push_back(path(folder / "file"));
+        toDash.push_back("-");
+        Outcome file = record(folder, toFile);
+        Outcome dash = record(folder, toDash);
+        ASSERT_EQ(file.status, 0) << file.err;
+        ASSERT_EQ(dash.status, 0) << dash.err;
+        EXPECT_FALSE(fs::exists(folder / "-"));
+        EXPECT_EQ(dash.out.size(), readFile(folder / "file").size());
+        EXPECT_TRUE(dash.out == readFile(folder / "file")) << "standard output differs from the file";
+        // The credit line goes where the recording does not.
+        EXPECT_NE(file.out.find(CREDIT_LINE), std::string::npos) << file.out;
+        EXPECT_EQ(file.err, "");
+        EXPECT_NE(dash.err.find(CREDIT_LINE), std::string::npos) << dash.err;
+    }
+}
+
+TEST(RecordFiles, APictureGivenAsTheCoolingMapGetsAWord) {
+    struct Case {
+        const char* name;
+        std::string start;  // the file's first bytes, the rest up to 32000 zeros
+        const char* kind;   // nullptr: nothing is said
+    };
+    const Case cases[] = {
+        {"logo.png", std::string("\x89PNG\r\n\x1a\n", 8), "PNG"},
+        {"logo.pgm", "P5\n160 200\n255\n", "PGM"},
+        {"text.pgm", "P2 160 200 255\n", "PGM"},
+        {"map.dat", "P5x", nullptr},
+        {"zeros.dat", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder = scratch("picture-note");
+        std::string bytes = c.start;
+        bytes.resize(32000, '\0');
+        writeFile(folder / c.name, bytes);
+        std::string image = path(folder / c.name);
+        Outcome run = record(folder, {"--frames", "3", "--image", image, "--trace", path(folder / "trace.txt")});
+        EXPECT_EQ(run.status, 0);
+        std::string expected = c.kind ? "emberflow-record: " + image + " is a " + c.kind +
+                                            " picture, read here byte by byte as a cooling map; emberflow-image turns a "
+                                            "picture into a fire.dat: emberflow-image " + image + " fire.dat\n"
+                                      : "";
+        EXPECT_EQ(run.err, expected);
+        // The run goes on with the bytes as they are.
+        EXPECT_EQ(lineCount(readFile(folder / "trace.txt")), 3);
     }
 }
 
@@ -443,14 +498,15 @@ TEST(RecordVideo, IsH264AtTheDemosRateWithEveryPicture) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(probe(folder / "run.mp4", "stream=codec_name,profile,pix_fmt,width,height,r_frame_rate,nb_read_frames,color_space"),
               "codec_name=h264\nprofile=High\nwidth=320\nheight=240\npix_fmt=yuv420p\ncolor_space=bt709\n"
-              "r_frame_rate=125875/1796\nnb_read_frames=369\n");
+              "r_frame_rate=125875/1796\nnb_read_frames=508\n");
     Shown shown{readFile(folder / "raw"), 349, 20};
     // Lossy, but each decoded frame is close to its own picture and far from one 40 pictures on.
-    for (int k : {0, 150, 250, 348, 368}) {
-        SCOPED_TRACE("picture " + std::to_string(k));
+    // The last picture, the credit, stays on for 2 seconds: 140 frames in all, to frame 507.
+    for (int k : {0, 150, 250, 348, 368, 507}) {
+        SCOPED_TRACE("video frame " + std::to_string(k));
         std::vector<uint8_t> frame = videoFrame(folder / "run.mp4", k, 320, 240);
         if (frame.size() != 320u * 240 * 3) continue;
-        double own = meanError(frame, shown, k, 320, 240);
+        double own = meanError(frame, shown, std::min(k, shown.pictures() - 1), 320, 240);
         EXPECT_LT(own, 4.0);
         if (k == 150 || k == 250) {
             EXPECT_GT(meanError(frame, shown, k + 40, 320, 240), 2 * own);
@@ -460,16 +516,19 @@ TEST(RecordVideo, IsH264AtTheDemosRateWithEveryPicture) {
     }
 }
 
-TEST(RecordVideo, ContainerFollowsTheNameAndNamesAreNotOptions) {
+TEST(RecordVideo, ContainerAndCodecFollowTheNameAndNamesAreNotOptions) {
     struct Case {
         const char* name;
-        const char* format;
+        const char* probed;  // codec, container, and the brand MP4 and QuickTime files carry
     };
+    const std::string MP4 = "codec_name=h264\nformat_name=mov,mp4,m4a,3gp,3g2,mj2\nTAG:major_brand=isom\n";
     const Case cases[] = {
-        {"run.mkv", "format_name=matroska,webm\n"},
-        {"run.MOV", "format_name=mov,mp4,m4a,3gp,3g2,mj2\n"},
+        {"run.mp4", MP4.c_str()},
+        {"run.mkv", "codec_name=h264\nformat_name=matroska,webm\n"},
+        {"run.MOV", "codec_name=h264\nformat_name=mov,mp4,m4a,3gp,3g2,mj2\nTAG:major_brand=qt  \n"},
+        {"run.webm", "codec_name=vp9\nformat_name=matroska,webm\n"},
         // Spaces, shell characters and a leading dash reach ffmpeg as one file name.
-        {"-y run; $(echo x) -f null |.mp4", "format_name=mov,mp4,m4a,3gp,3g2,mj2\n"},
+        {"-y run; $(echo x) -f null |.mp4", MP4.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -477,7 +536,7 @@ TEST(RecordVideo, ContainerFollowsTheNameAndNamesAreNotOptions) {
         Outcome run = record(folder, {"--frames", "5", "--video", path(folder / c.name), "--scale", "1"});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(listing(folder), std::vector<std::string>{c.name});
-        EXPECT_EQ(probe(folder / c.name, "format=format_name"), c.format);
+        EXPECT_EQ(probe(folder / c.name, "format=format_name:format_tags=major_brand:stream=codec_name"), c.probed);
         EXPECT_EQ(probe(folder / c.name, "stream=nb_read_frames"), "nb_read_frames=5\n");
     }
 }
@@ -532,10 +591,11 @@ TEST(RecordErrors, AWriteThatFailsMidRunStopsItWithOneMessage) {
     // the first write that fails.
     EXPECT_LT(lineCount(readFile(folder / "trace.txt")), 50) << "the run went on";
 
-    Outcome video = record(folder, {"--frames", "20", "--video", "/dev/full", "--scale", "1"});
+    fs::create_symlink("/dev/full", folder / "full.mp4");
+    Outcome video = record(folder, {"--frames", "20", "--video", path(folder / "full.mp4"), "--scale", "1"});
     EXPECT_EQ(video.status, 1);
     EXPECT_EQ(video.err.rfind("emberflow-record: ffmpeg ", 0), 0u) << video.err;
-    EXPECT_NE(video.err.find("/dev/full"), std::string::npos) << video.err;
+    EXPECT_NE(video.err.find("full.mp4"), std::string::npos) << video.err;
     EXPECT_EQ(lineCount(video.err), 1) << video.err;
 }
 
@@ -559,12 +619,28 @@ TEST(RecordErrors, BadOptionsShowTheUsageWithStatusTwo) {
         {{"--gif", "g.gif", "--from", "0"}, "--from takes a frame number from 1 to 1000000000, not '0'"},
         {{"--video"}, "--video needs a value"},
         {{"--gif", ""}, "--gif needs a non-empty path"},
+        // The video's container comes from its name.
+        {{"--video", "r.avi"}, "--video takes a name ending in .mp4, .mkv, .mov (H.264) or .webm (VP9), not 'r.avi'"},
+        {{"--video", "run"}, "--video takes a name ending in .mp4, .mkv, .mov (H.264) or .webm (VP9), not 'run'"},
+        {{"--video", ".mp4"}, "--video takes a name ending in .mp4, .mkv, .mov (H.264) or .webm (VP9), not '.mp4'"},
+        // Outputs that no frame would reach.
+        {{"--frames", "10", "--from", "20", "--gif", "x.gif"}, "--gif would be empty: its first frame, 20, is after --frames 10"},
+        {{"--frames", "10", "--from", "11", "--video", "x.mp4"}, "--video would be empty: its first frame, 11, is after --frames 10"},
+        {{"--frames", "3", "--png", "p", "--every", "4"}, "--png would be empty: its first frame, 4, is after --frames 3"},
+        {{"--frames", "25", "--png", "p", "--every", "10", "--from", "21"}, "--png would be empty: its first frame, 30, is after --frames 25"},
+        {{"--frames", "0", "--trace", "t"}, "--trace would be empty: its first frame, 1, is after --frames 0"},
+        {{"--frames", "0", "--raw", "r"}, "--raw would be empty: its first frame, 1, is after --frames 0"},
+        // Standard output takes one stream of bytes, and only those two.
+        {{"--trace", "-", "--raw", "-"}, "--trace and --raw cannot both go to standard output"},
+        {{"--gif", "-"}, "--gif cannot go to standard output; only --trace and --raw can"},
+        {{"--video", "-"}, "--video cannot go to standard output; only --trace and --raw can"},
     };
     fs::path folder = scratch("usage");
     for (const auto& [args, problem] : cases) {
         SCOPED_TRACE(problem);
         Outcome run = record(folder, args);
         EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind("emberflow-record: " + problem + "\nusage: emberflow-record", 0), 0u) << run.err;
         EXPECT_TRUE(fs::is_empty(folder));
     }

@@ -4,6 +4,7 @@
 
 #include "driver/demo.h"
 #include "platform/record/options.h"
+#include "platform/record/picture_note.h"
 #include "platform/record/recorder_host.h"
 #include "platform/record/recording.h"
 #include "platform/record/report.h"
@@ -28,7 +29,11 @@ int main(int argc, char** argv) {
     }
 
     if (!recording.open(options)) return 1;
-    recorderHostStart(recording, stdout);
+    // The demo's own text (the exit screen's line ends and credit) must not land inside a trace
+    // or raw frames on standard output.
+    bool outputOnStandardOutput = options.raw == STANDARD_OUTPUT || options.trace == STANDARD_OUTPUT;
+    recorderHostStart(recording, outputOnStandardOutput ? stderr : stdout);
+    notePictureGivenAsMap(options.image);
 
     progressStart(options.frames);
     bool ended = false, failed = false;

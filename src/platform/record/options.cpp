@@ -13,16 +13,19 @@ const char RECORD_USAGE[] =
     "  --image PATH       the cooling image to load instead of fire.dat\n"
     "  --raw FILE         write each frame's 64000 screen bytes to FILE, made anew for each run\n"
     "  --trace FILE       write a line per frame: number, sha256 of the screen, retrace waiting\n"
+    "                     (FILE - is standard output, for --raw or --trace; the demo's own text then\n"
+    "                     goes to standard error)\n"
     "  --png DIR          write each frame as DIR/frame-NNNNNN.png (320 x 200, indexed, pixel aspect 1.2)\n"
     "                     and the exit screen's fade as DIR/exit-01.png to exit-20.png (720 x 400)\n"
     "  --every K          with --png, keep only frames K, 2K, 3K, ...\n"
     "  --gif FILE         write an animated GIF, 50 frames a second, looping\n"
-    "  --video FILE       write an H.264 video (MP4; Matroska for .mkv, QuickTime for .mov) at the\n"
-    "                     demo's 125875/1796 frames a second; needs ffmpeg\n"
+    "  --video FILE       write a video at the demo's 125875/1796 frames a second; FILE ends in .mp4,\n"
+    "                     .mkv or .mov (H.264) or .webm (VP9); needs ffmpeg\n"
     "  --scale N          the GIF and video are 320N x 240N, the 4:3 of the monitor (1 to 8, default 2;\n"
     "                     at 1 the exit screen's 720 x 400 text loses columns)\n"
     "  --from N           the PNG frames, GIF and video begin at frame N (default 1)\n"
-    "The run's end, the exit screen through its fade, is recorded too when a key ends the run.\n";
+    "The run's end, the exit screen through its fade, is recorded too when a key ends the run; the\n"
+    "GIF and the video then hold its last picture for 2 seconds.\n";
 
 namespace {
 
@@ -78,11 +81,16 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
             options.raw = value;
         } else if (option == "--trace") {
             options.trace = value;
+        } else if (value == STANDARD_OUTPUT) {
+            return problem(std::string(option) + " cannot go to standard output; only --trace and --raw can");
         } else if (option == "--png") {
             options.png = value;
         } else if (option == "--gif") {
             options.gif = value;
         } else {
+            if (!videoContainerFor(value, options.videoContainer))
+                return problem("--video takes a name ending in .mp4, .mkv, .mov (H.264) or .webm (VP9), not '" +
+                               std::string(value) + "'");
             options.video = value;
         }
     }
@@ -90,5 +98,22 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
     if (options.scaleGiven && options.gif.empty() && options.video.empty()) return problem("--scale goes with --gif or --video");
     if (options.fromGiven && options.png.empty() && options.gif.empty() && options.video.empty())
         return problem("--from goes with --png, --gif or --video");
+    if (options.raw == STANDARD_OUTPUT && options.trace == STANDARD_OUTPUT)
+        return problem("--trace and --raw cannot both go to standard output");
+
+    // An output that no frame would reach is a slip in the command line, not a wish for an empty file.
+    struct Output {
+        const char* option;
+        bool wanted;
+        long firstFrame;
+    };
+    long firstPng = (options.from + options.every - 1) / options.every * options.every;
+    const Output outputs[] = {{"--raw", !options.raw.empty(), 1},        {"--trace", !options.trace.empty(), 1},
+                              {"--png", !options.png.empty(), firstPng}, {"--gif", !options.gif.empty(), options.from},
+                              {"--video", !options.video.empty(), options.from}};
+    for (const Output& output : outputs)
+        if (output.wanted && output.firstFrame > options.frames)
+            return problem(std::string(output.option) + " would be empty: its first frame, " +
+                           std::to_string(output.firstFrame) + ", is after --frames " + std::to_string(options.frames));
     return {};
 }

@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "platform/record/video_container.h"
 
 // What --help and every usage error print.
 extern const char RECORD_USAGE[];
+
+// The path that stands for standard output (--raw and --trace only).
+constexpr const char* STANDARD_OUTPUT = "-";
 
 // A character to type before a frame.
 struct Key {
@@ -21,6 +25,7 @@ struct Options {
     std::vector<Key> keys;
     std::string image = IMAGE_FILE_NAME;
     std::string raw, trace, png, gif, video;
+    VideoContainer videoContainer = VideoContainer::Mp4;  // from the video's name
     long every = 1, scale = 2, from = 1;
     bool everyGiven = false, scaleGiven = false, fromGiven = false;
 };
@@ -36,5 +41,6 @@ struct ParseResult {
     std::string problem;  // one line, for ParseStatus::Problem
 };
 
-// Reads argv[1] to argv[argc - 1] into options.
+// Reads argv[1] to argv[argc - 1] into options. Beside each option's own rules, an output that no
+// frame would reach (its first frame after --frames) is a problem.
 ParseResult parseOptions(int argc, const char* const* argv, Options& options);

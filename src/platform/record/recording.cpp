@@ -11,8 +11,9 @@
 
 bool Recording::open(const Options& options) {
     if (!options.raw.empty()) {
-        rawPath_ = options.raw.c_str();
-        raw_ = std::fopen(rawPath_, "wbe");
+        rawToStandardOutput_ = options.raw == STANDARD_OUTPUT;
+        rawPath_ = rawToStandardOutput_ ? "standard output" : options.raw.c_str();
+        raw_ = rawToStandardOutput_ ? stdout : std::fopen(rawPath_, "wbe");
         if (!raw_) {
             reportProblem("cannot write %s: %s", rawPath_, std::strerror(errno));
             return false;
@@ -25,7 +26,7 @@ bool Recording::open(const Options& options) {
     gifWanted_ = !options.gif.empty();
     if (gifWanted_ && !gifMovie_.open(options.gif, static_cast<int>(options.scale))) return false;
     videoWanted_ = !options.video.empty();
-    if (videoWanted_ && !video_.open(options.video, static_cast<int>(options.scale))) {
+    if (videoWanted_ && !video_.open(options.video, options.videoContainer, static_cast<int>(options.scale))) {
         gifMovie_.finish(nullptr, false);
         return false;
     }
@@ -65,10 +66,10 @@ bool Recording::addExitStep(int step) {
 bool Recording::finish(bool endedByKey) {
     bool ok = true;
     if (gifWanted_ && !gifMovie_.finish(havePicture_ ? &lastPicture_ : nullptr, endedByKey)) ok = false;
-    if (videoWanted_ && !video_.finish()) ok = false;
+    if (videoWanted_ && !video_.finish(endedByKey)) ok = false;
     if (raw_) {
         bool failed = std::ferror(raw_) != 0;
-        if (std::fclose(raw_) != 0) failed = true;
+        if ((rawToStandardOutput_ ? std::fflush(raw_) : std::fclose(raw_)) != 0) failed = true;
         raw_ = nullptr;
         if (failed) {
             reportProblem("writing %s failed", rawPath_);

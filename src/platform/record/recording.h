@@ -22,7 +22,7 @@ public:
     // The exit screen after fade step `step` (1 to 20): records the text page.
     bool addExitStep(int step);
     // Ends every output. endedByKey: the run ended through the exit screen, whose last picture the
-    // GIF holds. False, with the problem reported, when an output could not be completed.
+    // GIF and the video hold. False, with the problem reported, when an output could not be completed.
     bool finish(bool endedByKey);
 
 private:
@@ -31,6 +31,7 @@ private:
 
     const char* rawPath_ = nullptr;
     std::FILE* raw_ = nullptr;
+    bool rawToStandardOutput_ = false;
     Trace trace_;
     PngFrames pngFrames_;
     GifMovie gifMovie_;

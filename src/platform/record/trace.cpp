@@ -63,8 +63,9 @@ void Trace::Bell::ring(bool all) {
 Trace::~Trace() { stop(); }
 
 bool Trace::open(const std::string& path) {
-    path_ = path;
-    file_ = std::fopen(path.c_str(), "wbe");
+    toStandardOutput_ = path == "-";
+    path_ = toStandardOutput_ ? "standard output" : path;
+    file_ = toStandardOutput_ ? stdout : std::fopen(path.c_str(), "wbe");
     if (!file_) {
         reportProblem("cannot write %s: %s", path.c_str(), std::strerror(errno));
         return false;
@@ -169,7 +170,7 @@ bool Trace::finish() {
     while (written_ != given_) writeOldest();
     stop();
     bool ok = !std::ferror(file_);
-    if (std::fclose(file_) != 0) ok = false;
+    if ((toStandardOutput_ ? std::fflush(file_) : std::fclose(file_)) != 0) ok = false;
     file_ = nullptr;
     if (!ok) reportProblem("writing %s failed", path_.c_str());
     return ok;

@@ -31,7 +31,7 @@ public:
     Trace& operator=(const Trace&) = delete;
     ~Trace();
 
-    // Creates the file, or empties it, and starts the hashing threads: one fewer than the
+    // Creates the file, or empties it ("-" is standard output), and starts the hashing threads: one fewer than the
     // processors the recorder may run on, at most MAX_HASHERS. False, with the problem reported,
     // when the file cannot be written.
     bool open(const std::string& path);
@@ -85,6 +85,7 @@ private:
 
     std::string path_;
     std::FILE* file_ = nullptr;
+    bool toStandardOutput_ = false;
     std::unique_ptr<Slot[]> slots_;
     std::vector<std::thread> hashers_;
     uint32_t given_ = 0, written_ = 0;    // lines handed to the ring, and written to the file
