@@ -3,8 +3,8 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <pty.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -15,14 +15,15 @@
 #include "fire/palette.h"
 #include "platform/common/rgb.h"
 #include "platform/common/text_screen.h"
-#include "program.h"
+#include "support/png_reader.h"
+#include "support/process.h"
+#include "support/scratch.h"
 #include "vga/host.h"
 #include "vga/vga.h"
 
 
 namespace {
 
-using namespace testing_programs;
 namespace fs = std::filesystem;
 
 using Palette = std::array<uint32_t, 256>;
@@ -94,45 +95,20 @@ struct Shown {
 
 // --- PNG ---
 
-struct IndexedPng {
-    png_uint_32 width = 0, height = 0, physX = 0, physY = 0;
-    int bitDepth = 0, colourType = 0, physUnit = -1;
-    Palette palette{};
-    int colours = 0;
-    std::vector<uint8_t> pixels;
-};
+// A PNG read back by libpng; failing to read it fails the test.
+DecodedPng readIndexedPng(const fs::path& file) {
+    DecodedPng png;
+    std::string problem;
+    EXPECT_TRUE(readPng(file.string(), png, problem)) << problem;
+    return png;
+}
 
-IndexedPng readPng(const fs::path& file) {
-    IndexedPng out;
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (!in) {
-        ADD_FAILURE() << "cannot open " << file;
-        return out;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        ADD_FAILURE() << "libpng could not read " << file;
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(in);
-        return out;
-    }
-    png_init_io(png, in);
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    out.width = png_get_image_width(png, info);
-    out.height = png_get_image_height(png, info);
-    out.bitDepth = png_get_bit_depth(png, info);
-    out.colourType = png_get_color_type(png, info);
-    png_get_pHYs(png, info, &out.physX, &out.physY, &out.physUnit);
-    png_colorp colours = nullptr;
-    png_get_PLTE(png, info, &colours, &out.colours);
-    for (int i = 0; i < out.colours; ++i)
-        out.palette[static_cast<size_t>(i)] = uint32_t{colours[i].red} << 16 | uint32_t{colours[i].green} << 8 | colours[i].blue;
-    png_bytepp rows = png_get_rows(png, info);
-    for (png_uint_32 y = 0; y < out.height; ++y) out.pixels.insert(out.pixels.end(), rows[y], rows[y] + out.width);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(in);
-    return out;
+// Its palette as 0xRRGGBB colours.
+Palette coloursOf(const DecodedPng& png) {
+    Palette p{};
+    for (size_t i = 0; i < 256 && 3 * i + 2 < png.palette.size(); ++i)
+        p[i] = uint32_t{png.palette[3 * i]} << 16 | uint32_t{png.palette[3 * i + 1]} << 8 | png.palette[3 * i + 2];
+    return p;
 }
 
 std::vector<std::string> listing(const fs::path& folder) {
@@ -155,21 +131,21 @@ TEST(RecordPng, EachFrameIsTheScreenWithTheFirePaletteAndAspect) {
     const Palette fire = firePalette();
     for (int f = 1; f <= 12; ++f) {
         SCOPED_TRACE("frame " + std::to_string(f));
-        IndexedPng png = readPng(folder / "png" / expectedNames[static_cast<size_t>(f - 1)]);
-        EXPECT_EQ(png.width, 320u);
-        EXPECT_EQ(png.height, 200u);
+        DecodedPng png = readIndexedPng(folder / "png" / expectedNames[static_cast<size_t>(f - 1)]);
+        EXPECT_EQ(png.width, 320);
+        EXPECT_EQ(png.height, 200);
         EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
         EXPECT_EQ(png.bitDepth, 8);
-        EXPECT_EQ(png.physUnit, PNG_RESOLUTION_UNKNOWN);
-        EXPECT_EQ(png.physX, 6u);  // pixels 1.2 times as tall as wide: the 4:3 screen
-        EXPECT_EQ(png.physY, 5u);
-        ASSERT_EQ(png.colours, 256);
-        EXPECT_EQ(png.palette, fire);
+        EXPECT_EQ(png.unit, PNG_RESOLUTION_UNKNOWN);
+        EXPECT_EQ(png.pixelsPerUnitX, 6u);  // pixels 1.2 times as tall as wide: the 4:3 screen
+        EXPECT_EQ(png.pixelsPerUnitY, 5u);
+        ASSERT_EQ(png.palette.size(), 256u * 3);
+        EXPECT_EQ(coloursOf(png), fire);
         EXPECT_TRUE(std::equal(png.pixels.begin(), png.pixels.end(), raw.begin() + (f - 1) * 64000,
                                [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
     }
     // Known pixels: the margins are colour 0, and the fire has begun by frame 12.
-    IndexedPng last = readPng(folder / "png" / "frame-000012.png");
+    DecodedPng last = readIndexedPng(folder / "png" / "frame-000012.png");
     EXPECT_EQ(last.pixels[0], 0);
     EXPECT_EQ(last.pixels[199 * 320 + 319], 0);
     EXPECT_GT(*std::max_element(last.pixels.begin(), last.pixels.end()), 100);
@@ -206,20 +182,20 @@ TEST(RecordPng, ExitScreenFadesInTwentySteps) {
     ASSERT_EQ(listing(folder / "png"), names);
     for (int s = 1; s <= 20; ++s) {
         SCOPED_TRACE("fade step " + std::to_string(s));
-        IndexedPng png = readPng(folder / "png" / names[static_cast<size_t>(s - 1)]);
-        EXPECT_EQ(png.width, 720u);
-        EXPECT_EQ(png.height, 400u);
+        DecodedPng png = readIndexedPng(folder / "png" / names[static_cast<size_t>(s - 1)]);
+        EXPECT_EQ(png.width, 720);
+        EXPECT_EQ(png.height, 400);
         EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
-        EXPECT_EQ(png.physX, 27u);  // 720 x 400 shown at 4:3: pixels 1.35 times as tall as wide
-        EXPECT_EQ(png.physY, 20u);
-        EXPECT_EQ(png.palette, textPalette(2 * (s - 1)));
+        EXPECT_EQ(png.pixelsPerUnitX, 27u);  // 720 x 400 shown at 4:3: pixels 1.35 times as tall as wide
+        EXPECT_EQ(png.pixelsPerUnitY, 20u);
+        EXPECT_EQ(coloursOf(png), textPalette(2 * (s - 1)));
         EXPECT_EQ(png.pixels, exitPixels());
     }
     // The credit line is drawn in entry 7, which ends at grey 38 (154 of 255); the rest is black.
-    IndexedPng last = readPng(folder / "png" / "exit-20.png");
+    DecodedPng last = readIndexedPng(folder / "png" / "exit-20.png");
     size_t lit = std::count(last.pixels.begin() + 12 * 16 * 720, last.pixels.begin() + 13 * 16 * 720, 7);
     EXPECT_GT(lit, 500u);
-    EXPECT_EQ(last.palette[7], 0x9A9A9Au);
+    EXPECT_EQ(coloursOf(last)[7], 0x9A9A9Au);
     EXPECT_EQ(last.pixels[0], 0);
 }
 
@@ -651,30 +627,20 @@ TEST(RecordErrors, BadOptionsShowTheUsageWithStatusTwo) {
 // from the first frame, so that it does not take a run of over a second.
 std::pair<std::string, std::string> runOnTerminal(const std::vector<std::string>& args, bool stderrOnTerminal,
                                                   const fs::path& folder) {
-    std::string errPath = path(folder / "stderr.txt");
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int terminal = -1;
-    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        if (!stderrOnTerminal) {
-            int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 2);
-        }
-        setenv("EMBERFLOW_PROGRESS_AFTER_MS", "0", 1);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    Launch launch;
+    launch.args = args;
+    launch.folder = folder.string();
+    launch.columns = 80;
+    launch.rows = 24;
+    launch.errorsOnTerminal = stderrOnTerminal;
+    launch.environment = {"EMBERFLOW_PROGRESS_AFTER_MS=0"};
+    Process process(launch);
     std::string seen;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(terminal, buffer, sizeof buffer)) > 0) seen.append(buffer, static_cast<size_t>(n));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(terminal);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
-    return {seen, stderrOnTerminal ? std::string() : readFile(errPath)};
+    while ((n = read(process.terminal(), buffer, sizeof buffer)) > 0) seen.append(buffer, static_cast<size_t>(n));
+    EXPECT_TRUE(process.waitForExit(-1) && process.status() == 0) << seen;
+    return {seen, stderrOnTerminal ? std::string() : process.errors()};
 }
 
 TEST(RecordProgress, ARunShowsItsProgressOnlyOnATerminal) {

@@ -9,7 +9,7 @@
 
 #include "platform/common/rgb.h"
 #include "platform/sdl/screenshot.h"
-#include "png_reader.h"
+#include "support/png_reader.h"
 
 namespace {
 

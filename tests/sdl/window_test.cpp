@@ -12,7 +12,7 @@
 #include "driver/demo.h"
 #include "platform/common/text_screen.h"
 #include "platform/sdl/layout.h"
-#include "png_reader.h"
+#include "support/png_reader.h"
 #include "x_harness.h"
 
 namespace {
@@ -39,7 +39,7 @@ protected:
 
     std::unique_ptr<Process> start(std::vector<std::string> extraEnvironment = {}) {
         extraEnvironment.insert(extraEnvironment.end(), {"DISPLAY=" + x.name(), "WAYLAND_DISPLAY"});
-        return std::make_unique<Process>(EMBERFLOW_BINARY, directory.path, programEnvironment(extraEnvironment));
+        return std::make_unique<Process>(Launch{{EMBERFLOW_BINARY}, directory.path, programEnvironment(extraEnvironment)});
     }
 
     Window waitForWindow(Process& program) {
@@ -381,7 +381,7 @@ TEST_F(WindowTest, AltEnterSwitchesBorderlessFullscreenOnAndOff) {
     // key bindings of its own.
     std::ofstream(directory.path + "/openbox.xml")
         << "<?xml version=\"1.0\"?><openbox_config xmlns=\"http://openbox.org/3.4/rc\"><keyboard/></openbox_config>\n";
-    Process windowManager("openbox", directory.path, {"DISPLAY=" + x.name()}, {"--config-file", "openbox.xml"});
+    Process windowManager(Launch{{"openbox", "--config-file", "openbox.xml"}, directory.path, {"DISPLAY=" + x.name()}});
     ASSERT_TRUE(waitForWindowManager(x.display, 20000)) << "openbox did not start (is Debian's openbox installed?)";
     auto program = start();
     Window w = waitForWindow(*program);
@@ -472,7 +472,7 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndEndsWithStatus1) {
         {"DISPLAY=:999", "WAYLAND_DISPLAY"},    // one that is not there
     };
     for (const auto& environment : environments) {
-        Process program(EMBERFLOW_BINARY, directory.path, programEnvironment(environment));
+        Process program(Launch{{EMBERFLOW_BINARY}, directory.path, programEnvironment(environment)});
         ASSERT_TRUE(program.waitForExit(20000));
         EXPECT_EQ(program.status(), 1) << environment[0];
         std::string errors = program.errors();

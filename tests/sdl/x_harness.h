@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-// Microseconds on the monotonic clock.
-int64_t monotonicMicroseconds();
-void sleepMilliseconds(int milliseconds);
+#include "support/process.h"
 
 // An Xvfb of its own on the first free display number, so that tests can run side by side.
 class XServer {
@@ -27,34 +25,6 @@ public:
 private:
     pid_t pid = -1;
     std::string displayName;
-};
-
-// A program (a path, or a name looked up in PATH) run in a directory, with its standard output
-// and error kept there in NAME.out and NAME.err.
-class Process {
-public:
-    // environment: "NAME=value" entries to set, "NAME" alone to unset.
-    Process(const std::string& path, const std::string& directory, const std::vector<std::string>& environment,
-            const std::vector<std::string>& arguments = {});
-    ~Process();
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    pid_t id() const { return pid; }
-    // Waits up to timeoutMilliseconds for the end; true when it ended. status() is then its result.
-    bool waitForExit(int timeoutMilliseconds);
-    bool exited() const { return ended; }
-    // The exit status, or 128 + the signal that ended it.
-    int status() const { return exitStatus; }
-    std::string output() const;
-    std::string errors() const;
-    // Processor time used so far (user and system), in clock ticks.
-    long cpuTicks() const;
-
-private:
-    pid_t pid = -1;
-    bool ended = false;
-    int exitStatus = -1;
-    std::string directory, name;
 };
 
 // A fresh directory under /tmp, removed with what it holds when the object goes.

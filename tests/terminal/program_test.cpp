@@ -43,7 +43,7 @@ TEST(Program, RunShowsThePictureThenTheCreditLine) {
     };
     const Case cases[] = {
         {"COLORTERM=truecolor", VtColour::RGB, {VtColour::RGB, 0x9A9A9A}},
-        {"-COLORTERM", VtColour::INDEX, {VtColour::INDEX, 247}},
+        {"COLORTERM", VtColour::INDEX, {VtColour::INDEX, 247}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.colorterm);
@@ -129,26 +129,9 @@ TEST(Program, MissingImageSaysSoAndEndsWithStatusZero) {
 }
 
 TEST(Program, OutputThatIsNotATerminalGetsOneLineAndStatusOne) {
-    int errors[2];
-    ASSERT_EQ(pipe(errors), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        std::FILE* sink = std::fopen("/dev/null", "w");
-        dup2(fileno(sink), STDOUT_FILENO);
-        dup2(errors[1], STDERR_FILENO);
-        execl(PROGRAM.c_str(), PROGRAM.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(errors[1]);
-    std::string message;
-    char buffer[256];
-    for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(n));
-    close(errors[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(message, "emberflow-term: standard output is not a terminal; run it in one\n");
+    Outcome run = runProgram({PROGRAM}, RUN_DIRECTORY);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "emberflow-term: standard output is not a terminal; run it in one\n");
 }
 
 }  // namespace

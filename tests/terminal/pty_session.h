@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/process.h"
+
 struct PtyKey {
     double at;         // seconds after the start
     std::string text;  // the bytes typed
@@ -21,7 +23,7 @@ struct PtySession {
 };
 
 // Runs argv in a pty of columns x rows from directory (empty: the current one) with the extra
-// environment entries ("NAME=value", or "-NAME" to remove one), types the keys, and reads until
+// environment entries ("NAME=value", or "NAME" to remove one), types the keys, and reads until
 // the program ends or maxSeconds have passed; then it is sent SIGTERM and read to its end.
 PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows, const std::string& directory,
                     const std::vector<std::string>& environment, const std::vector<PtyKey>& keys, double maxSeconds,

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "program.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
 namespace {
 
-using namespace testing_programs;
 namespace fs = std::filesystem;
 
 constexpr int WIDTH = 160, HEIGHT = 200;

@@ -1,5 +1,5 @@
 // The tests' PNG reader: libpng, the library that reads the files for everyone else too.
-#include "png_reader.h"
+#include "support/png_reader.h"
 
 #include <png.h>
 

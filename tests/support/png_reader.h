@@ -1,4 +1,4 @@
-// Reads a palette PNG back through libpng, for the tests of the screenshots.
+// Reads a PNG back through libpng, for the tests of the pictures the programs write.
 #pragma once
 
 #include <cstdint>
