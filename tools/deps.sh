@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages emberflow needs: "build" for the programs, "test" adds the test tools.
+# Installs the Debian packages emberflow needs: "build" for the programs, "web" for the web page
+# (tools/web), "test" for the programs, the page and the test tools.
 # As root it runs apt-get itself; otherwise it prints the apt-get line to run and fails.
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libssl-dev libsdl2-dev libpng-dev libgif-dev console-setup-linux)
-test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox tmux valgrind ffmpeg clang libclang-rt-14-dev)
+web_packages=(cmake make g++ zlib1g-dev console-setup-linux emscripten python3)
+test_packages=(chromium nodejs libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox tmux valgrind ffmpeg clang libclang-rt-14-dev)
 
-wanted=("${build_packages[@]}")
-if [[ "${1:-build}" == test ]]; then wanted+=("${test_packages[@]}"); fi
+case "${1:-build}" in
+  build) wanted=("${build_packages[@]}") ;;
+  web) wanted=("${web_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: tools/deps.sh [build|web|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do
