@@ -20,7 +20,7 @@ constexpr uint32_t hashed(uint32_t line) { return line + 1; }
 // many machines (virtual ones above all), so a thread that waits looks again and again for this
 // long before it sleeps. It looks without a pause instruction, which a virtual machine may take
 // for a stalled lock and answer by handing the processor to another.
-constexpr auto LOOK_FOR = std::chrono::microseconds(500);
+constexpr auto LOOK_FOR = std::chrono::microseconds(100);
 
 int processorsAvailable() {
     cpu_set_t set;
