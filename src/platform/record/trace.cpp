@@ -21,6 +21,8 @@ constexpr uint32_t hashed(uint32_t line) { return line + 1; }
 // long before it sleeps. It looks without a pause instruction, which a virtual machine may take
 // for a stalled lock and answer by handing the processor to another.
 constexpr auto LOOK_FOR = std::chrono::microseconds(100);
+// The last hasher awake looks longer, so that the frame loop seldom has to wake one.
+constexpr auto LAST_LOOKS_FOR = std::chrono::microseconds(2000);
 
 int processorsAvailable() {
     cpu_set_t set;
@@ -34,8 +36,8 @@ int processorsAvailable() {
 static_assert(TEXT_PAGE_SIZE <= SCREEN_SIZE);
 
 template <typename Ready>
-void Trace::Bell::await(const std::atomic<uint32_t>& value, Ready ready) {
-    auto until = std::chrono::steady_clock::now() + LOOK_FOR;
+void Trace::Bell::await(const std::atomic<uint32_t>& value, Ready ready, std::chrono::microseconds lookFor) {
+    auto until = std::chrono::steady_clock::now() + lookFor;
     for (int looks = 1; !ready(value.load(std::memory_order_acquire)); ++looks) {
         if (looks % 256 != 0 || std::chrono::steady_clock::now() < until) continue;
         std::unique_lock<std::mutex> lock(mutex);
@@ -75,6 +77,7 @@ bool Trace::open(const std::string& path) {
     slots_ = std::make_unique<Slot[]>(RING_SLOTS);
     // The ring's pages are touched now, not during the frames.
     for (int i = 0; i < RING_SLOTS; ++i) std::memset(slots_[i].bytes, 0, sizeof slots_[i].bytes);
+    awakeHashers_.store(hashers);
     for (int i = 0; i < hashers; ++i) hashers_.emplace_back(&Trace::hashLines, this);
     return true;
 }
@@ -99,7 +102,10 @@ void Trace::hashLines() {
         // Another sleeping hasher is woken while more than one line waits (as a difference, since
         // the lines taken may by now pass those given when this thread looked).
         if (static_cast<int32_t>(given - taken_.load()) > 1) lineGiven_.ring(false);
-        if (!hashNext(given)) lineGiven_.await(published_, [given](uint32_t now) { return now != given; });
+        if (hashNext(given)) continue;
+        bool last = awakeHashers_.fetch_sub(1) == 1;
+        lineGiven_.await(published_, [given](uint32_t now) { return now != given; }, last ? LAST_LOOKS_FOR : LOOK_FOR);
+        awakeHashers_.fetch_add(1);
     }
 }
 
@@ -127,7 +133,7 @@ void Trace::writeOldest() {
     // taken, the oldest is being hashed and will soon be ready.
     while (slot.stamp.load() != wanted && hashNext(given_)) {
     }
-    lineHashed_.await(slot.stamp, [wanted](uint32_t stamp) { return stamp == wanted; });
+    lineHashed_.await(slot.stamp, [wanted](uint32_t stamp) { return stamp == wanted; }, LOOK_FOR);
     writeLine(slot.line);
     ++written_;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -44,10 +45,11 @@ public:
     bool finish();
 
     static constexpr int MAX_HASHERS = 4;
-    static constexpr int RING_SLOTS = 32;
-    // Sleeping hashers are woken once this many lines wait for one: a wake-up costs the frame
-    // loop a system call, and a hasher that is awake takes lines as they come.
-    static constexpr uint32_t WAKE_AT = 4;
+    static constexpr int RING_SLOTS = 64;
+    // The frame loop wakes a sleeping hasher only once this many lines wait: a wake-up costs it a
+    // system call (tens of microseconds on some virtual machines), so it leaves most of them to
+    // the hashers, which wake each other while lines wait.
+    static constexpr uint32_t WAKE_AT = RING_SLOTS / 4;
 
 private:
     // What one line says.
@@ -72,7 +74,7 @@ private:
         std::condition_variable condition;
         std::atomic<uint32_t> sleepers{0};
         template <typename Ready>
-        void await(const std::atomic<uint32_t>& value, Ready ready);
+        void await(const std::atomic<uint32_t>& value, Ready ready, std::chrono::microseconds lookFor);
         void ring(bool all);
     };
 
@@ -92,4 +94,5 @@ private:
     std::atomic<uint32_t> published_{0};  // given_, for the hashers; STOP sends them home
     std::atomic<uint32_t> taken_{0};      // the lines a thread has begun to hash
     Bell lineGiven_, lineHashed_;
+    std::atomic<int> awakeHashers_{0};  // not waiting for a line
 };
