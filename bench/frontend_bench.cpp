@@ -12,6 +12,7 @@
 
 #ifdef EMBERFLOW_BENCH_TERMINAL
 #include "platform/terminal/frame_encoder.h"
+#include "platform/terminal/image_encoder.h"
 #endif
 #ifdef EMBERFLOW_BENCH_WINDOW
 #include "platform/common/rgb.h"
@@ -32,11 +33,32 @@ void benchmarkTerminalFrame(benchmark::State& state) {
         std::memcpy(&screens[static_cast<size_t>(n) * SCREEN_SIZE], vgaMemory, SCREEN_SIZE);
     }
     FrameEncoder encoder;
-    encoder.resize(COLUMNS, ROWS, ColourMode::TRUE_COLOUR);
+    encoder.resize(COLUMNS, ROWS, ColourMode::TrueColour);
     encoder.setByteBudget(static_cast<size_t>(PICTURE_BYTES_PER_CELL * COLUMNS * ROWS));
     encoder.encode(screens.data(), vgaDac);  // the first frame paints every cell
     size_t bytes = 0;
     int n = 1;
+    for (auto _ : state) {
+        bytes += encoder.encode(&screens[static_cast<size_t>(n) * SCREEN_SIZE], vgaDac);
+        n = (n + 1) % FRAMES;
+    }
+    state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+
+// The same screens as images for a 160 x 50 terminal: kitty graphics on 9 x 21 cells (1280 x 1000,
+// deflated) and sixels on 6 x 13 cells (960 x 600); the counter is the bytes a frame takes.
+void benchmarkTerminalImage(benchmark::State& state, PictureProtocol protocol, int cellWidth, int cellHeight) {
+    constexpr int FRAMES = 64, COLUMNS = 160, ROWS = 50;
+    runToSteadyState();
+    std::vector<uint8_t> screens(static_cast<size_t>(FRAMES) * SCREEN_SIZE);
+    for (int n = 0; n < FRAMES; ++n) {
+        runFrame();
+        std::memcpy(&screens[static_cast<size_t>(n) * SCREEN_SIZE], vgaMemory, SCREEN_SIZE);
+    }
+    ImageEncoder encoder;
+    encoder.resize(protocol, COLUMNS, ROWS, cellWidth, cellHeight);
+    size_t bytes = 0;
+    int n = 0;
     for (auto _ : state) {
         bytes += encoder.encode(&screens[static_cast<size_t>(n) * SCREEN_SIZE], vgaDac);
         n = (n + 1) % FRAMES;
@@ -70,6 +92,8 @@ void benchmarkRgbFrame(benchmark::State& state) {
 void registerFrontEndBenchmarks() {
 #ifdef EMBERFLOW_BENCH_TERMINAL
     benchmark::RegisterBenchmark("terminalFrame", benchmarkTerminalFrame);
+    benchmark::RegisterBenchmark("terminalKittyFrame", benchmarkTerminalImage, PictureProtocol::Kitty, 9, 21);
+    benchmark::RegisterBenchmark("terminalSixelFrame", benchmarkTerminalImage, PictureProtocol::Sixel, 6, 13);
 #endif
 #ifdef EMBERFLOW_BENCH_WINDOW
     benchmark::RegisterBenchmark("rgbFrame", benchmarkRgbFrame);

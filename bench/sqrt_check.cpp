@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -38,9 +39,30 @@ void checkRange(int64_t first, int64_t last, bool wide, Tally& tally) {
     tally.mismatches += mismatches;
 }
 
+constexpr const char* USAGE =
+    "usage: emberflow-sqrt-check\n"
+    "Checks every one of the 2^32 arguments: the spring length's shortcut, plain and with wide vectors\n"
+    "where the processor has them, against fixedSqrt, on all processors. Ends with status 1 on a mismatch.\n";
+
+// -1 when the check is to run, else the status to end with at once: 0 after --help, 2 after
+// the usage for anything else.
+int readArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "emberflow-sqrt-check: unknown option '%s'\n%s", argv[i], USAGE);
+        return 2;
+    }
+    return -1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (int status = readArguments(argc, argv); status >= 0) return status;
     buildSqrtTable();
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     bool anyMismatch = false;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/steady_state.h"
@@ -135,6 +136,12 @@ private:
     std::map<std::string, double> times_;
 };
 
+constexpr const char* USAGE =
+    "usage: emberflow-bench [--benchmark_... flags of Google Benchmark]\n"
+    "Times each step of the frame beside its plain twin, a 32000-byte memory copy as the yardstick, and\n"
+    "the front ends' share of a frame; the console table ends with the ratios. Run it in the build folder,\n"
+    "where fire.dat is. Google Benchmark's flags:\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +167,14 @@ int main(int argc, char** argv) {
         std::string argument = argv[i];
         if (argument.rfind("--benchmark_format=", 0) == 0) console = argument == "--benchmark_format=console";
         if (argument == "--benchmark_color=false" || argument == "--benchmark_color=no") colour = false;
+    }
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument != "--help" && argument != "-h") continue;
+        // The library's own flags follow, and it ends the program with status 0.
+        std::fputs(USAGE, stdout);
+        argv[i] = const_cast<char*>("--help");
+        break;
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages emberflow needs: "build" for the programs, "web" for the web page
-# (tools/web), "test" for the programs, the page and the test tools.
+# (tools/web), "package" for the Debian package (tools/package), "test" for the programs, the
+# page, the package and the test tools.
 # As root it runs apt-get itself; otherwise it prints the apt-get line to run and fails.
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libssl-dev libsdl2-dev libpng-dev libgif-dev console-setup-linux)
+build_packages=(cmake make g++ pkg-config libssl-dev libsdl2-dev libpng-dev libgif-dev zlib1g-dev console-setup-linux)
 web_packages=(cmake make g++ zlib1g-dev console-setup-linux emscripten python3)
-test_packages=(chromium nodejs libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox tmux valgrind ffmpeg clang libclang-rt-14-dev)
+package_packages=(dpkg-dev)
+test_packages=(chromium nodejs libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox tmux valgrind ffmpeg clang libclang-rt-14-dev
+  man-db desktop-file-utils)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   web) wanted=("${web_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: tools/deps.sh [build|web|test]" >&2; exit 2 ;;
+  package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${web_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: tools/deps.sh [build|web|package|test]" >&2; exit 2 ;;
 esac
 
 missing=()

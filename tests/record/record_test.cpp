@@ -580,7 +580,10 @@ TEST(RecordErrors, MissingImageLeavesNoEmptyGifOrVideo) {
     Outcome run = runProgram({EMBERFLOW_RECORDER, "--gif", "run.gif", "--video", "run.mp4", "--png", "png"}, folder);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "fire.dat not found\n");
-    EXPECT_EQ(run.err, "");
+    // One line naming the paths tried: the current folder's, then the data folder's.
+    EXPECT_EQ(run.err.rfind("emberflow-record: looked for it as " + (folder / "fire.dat").string() + " and ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
     EXPECT_EQ(listing(folder), std::vector<std::string>{"png"});
     EXPECT_TRUE(fs::is_empty(folder / "png"));
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <random>
@@ -11,30 +12,10 @@
 #include "driver/demo.h"
 #include "platform/common/rgb.h"
 #include "vga/vga.h"
+#include "demo_frames.h"
 #include "vt_model.h"
 
 namespace {
-
-struct Frame {
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(SCREEN_SIZE);
-    uint8_t dac[256][3] = {};
-};
-
-// Frames of the demo itself, run once per test process from the shipped image.
-const std::vector<Frame>& demoFrames() {
-    static std::vector<Frame> frames = [] {
-        std::vector<Frame> out;
-        EXPECT_TRUE(startUp(EMBERFLOW_FIRE_DAT));
-        for (int i = 0; i < 400 && runFrame(); ++i) {
-            Frame f;
-            std::memcpy(f.pixels.data(), vgaMemory, SCREEN_SIZE);
-            std::memcpy(f.dac, vgaDac, sizeof f.dac);
-            out.push_back(std::move(f));
-        }
-        return out;
-    }();
-    return frames;
-}
 
 // The picture as it should look, worked out plainly: every half cell inside the 4:3 picture is
 // the rounded mean of the 8-bit colours of the screen pixels it covers; outside, black.
@@ -75,7 +56,7 @@ void expectPicture(const VtModel& vt, const Frame& f, ColourMode mode, int toler
             for (int half = 0; half < 2; ++half) {
                 uint32_t expected = want[static_cast<size_t>(2 * row + half) * vt.columns() + column];
                 uint32_t shown = half == 0 ? vt.topColour(column, row) : vt.bottomColour(column, row);
-                bool ok = mode == ColourMode::PALETTE_256 ? shown == inPalette(expected)
+                bool ok = mode == ColourMode::Palette256 ? shown == inPalette(expected)
                                                            : largestComponentDifference(shown, expected) <= tolerance;
                 if (!ok) {
                     ADD_FAILURE() << what << ": cell " << column << "," << row << (half ? " bottom" : " top") << " shows "
@@ -94,64 +75,8 @@ Frame solidFrame(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
     return f;
 }
 
-TEST(PictureLayout, FitsFourByThreeCentred) {
-    struct Case {
-        int columns, rows, left, top, width, height;
-    };
-    const Case cases[] = {
-        {160, 50, 13, 0, 133, 100},  // height-bound: 100 half rows, 133 columns
-        {80, 24, 8, 0, 64, 48},      {80, 25, 6, 0, 67, 50}, {40, 12, 4, 0, 32, 24},
-        {40, 20, 0, 5, 40, 30},      // width-bound, starting in the bottom half of a cell
-        {100, 100, 0, 62, 100, 75},  {400, 160, 0, 10, 400, 300}, {321, 100, 27, 0, 267, 200},
-        {40, 15, 0, 0, 40, 30},      // an exact fit
-    };
-    for (const Case& c : cases) {
-        PictureLayout l = pictureLayout(c.columns, c.rows);
-        EXPECT_EQ(l.left, c.left) << c.columns << "x" << c.rows;
-        EXPECT_EQ(l.top, c.top) << c.columns << "x" << c.rows;
-        EXPECT_EQ(l.width, c.width) << c.columns << "x" << c.rows;
-        EXPECT_EQ(l.height, c.height) << c.columns << "x" << c.rows;
-    }
-}
-
-TEST(PaletteColour, NearestOfCubeAndGreys) {
-    struct Case {
-        uint8_t r, g, b, index;
-    };
-    const Case cases[] = {
-        {0, 0, 0, 16},       {255, 255, 255, 231}, {255, 0, 0, 196}, {0, 255, 0, 46},     {0, 0, 255, 21},
-        {8, 8, 8, 232},      {238, 238, 238, 255}, {128, 128, 128, 244}, {154, 154, 154, 247}, {95, 135, 175, 67},
-        {4, 4, 4, 16},       {100, 100, 100, 241}, {255, 128, 0, 208},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(nearestPaletteColour(c.r, c.g, c.b), c.index) << int(c.r) << "," << int(c.g) << "," << int(c.b);
-}
-
-TEST(PaletteColour, NoEntryIsNearerThanTheChosenOne) {
-    auto distance = [](uint32_t a, int r, int g, int b) {
-        int dr = static_cast<int>(a >> 16) - r, dg = static_cast<int>(a >> 8 & 0xFF) - g, db = static_cast<int>(a & 0xFF) - b;
-        return dr * dr + dg * dg + db * db;
-    };
-    for (int r = 0; r < 256; r += 5)
-        for (int g = 0; g < 256; g += 3)
-            for (int b = 0; b < 256; b += 7) {
-                int chosen = distance(paletteColour(nearestPaletteColour(r, g, b)), r, g, b);
-                int best = chosen;
-                for (int i = 16; i < 256; ++i) best = std::min(best, distance(paletteColour(static_cast<uint8_t>(i)), r, g, b));
-                ASSERT_EQ(chosen, best) << r << "," << g << "," << b;
-            }
-}
-
-TEST(ColourMode, ComesFromColorterm) {
-    EXPECT_EQ(colourModeFor("truecolor"), ColourMode::TRUE_COLOUR);
-    EXPECT_EQ(colourModeFor("24bit"), ColourMode::TRUE_COLOUR);
-    EXPECT_EQ(colourModeFor(nullptr), ColourMode::PALETTE_256);
-    EXPECT_EQ(colourModeFor(""), ColourMode::PALETTE_256);
-    EXPECT_EQ(colourModeFor("yes"), ColourMode::PALETTE_256);
-}
-
 TEST(FrameEncoder, SolidScreenFillsThePictureAndLeavesTheRestBlack) {
-    for (ColourMode mode : {ColourMode::TRUE_COLOUR, ColourMode::PALETTE_256}) {
+    for (ColourMode mode : {ColourMode::TrueColour, ColourMode::Palette256}) {
         for (auto [columns, rows] : {std::array{160, 50}, std::array{40, 20}, std::array{41, 12}}) {
             Frame f = solidFrame(9, 63, 32, 0);
             FrameEncoder e;
@@ -162,13 +87,48 @@ TEST(FrameEncoder, SolidScreenFillsThePictureAndLeavesTheRestBlack) {
             EXPECT_TRUE(vt.errors().empty()) << vt.errors().front();
             expectPicture(vt, f, mode, 0, "solid");
             const PictureLayout& l = e.layout();
-            const uint32_t orange = mode == ColourMode::TRUE_COLOUR ? 0xFF8200 : inPalette(0xFF8200);
+            const uint32_t orange = mode == ColourMode::TrueColour ? 0xFF8200 : inPalette(0xFF8200);
             EXPECT_EQ(vt.topColour(l.left + l.width / 2, rows / 2), orange);
             if (l.left > 0) {
                 EXPECT_EQ(vt.topColour(l.left - 1, rows / 2), 0u);
             }
             EXPECT_EQ(vt.topColour(columns - 1, rows / 2), l.left + l.width < columns ? 0u : orange);
         }
+    }
+}
+
+TEST(FrameEncoder, WithoutBlocksEachCellIsABlankInTheMeanOfItsHalves) {
+    for (ColourMode mode : {ColourMode::TrueColour, ColourMode::Palette256}) {
+        const Frame& f = demoFrames()[300];
+        FrameEncoder e;
+        e.resize(100, 30, mode, false);
+        VtModel vt(100, 30);
+        const std::string sent(e.data(), e.encode(f.pixels.data(), f.dac));
+        vt.feed(sent);
+        ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](char b) { return (b & 0x80) != 0; }), 0);
+        // Exact in 24 bits; the palette's nearest colours are off by a little.
+        if (mode == ColourMode::TrueColour) {
+            EXPECT_EQ(e.meanError(), 0.0);
+        } else {
+            EXPECT_GT(e.meanError(), 0.0);
+            EXPECT_LT(e.meanError(), 20.0);
+        }
+        const std::vector<uint32_t> want = referencePicture(f, 100, 30);
+        int lit = 0;
+        for (int row = 0; row < 30; ++row)
+            for (int column = 0; column < 100; ++column) {
+                const uint32_t top = want[static_cast<size_t>(2 * row) * 100 + column];
+                const uint32_t bottom = want[static_cast<size_t>(2 * row + 1) * 100 + column];
+                uint32_t mean = 0;
+                for (int shift = 16; shift >= 0; shift -= 8)
+                    mean = mean << 8 | ((top >> shift & 0xFF) + (bottom >> shift & 0xFF) + 1) / 2;
+                const uint32_t expected = mode == ColourMode::TrueColour ? mean : inPalette(mean);
+                ASSERT_EQ(vt.cell(column, row).character, U' ') << column << "," << row;
+                ASSERT_EQ(vt.topColour(column, row), expected) << column << "," << row;
+                lit += expected != 0;
+            }
+        EXPECT_GT(lit, 300);
     }
 }
 
@@ -179,7 +139,7 @@ TEST(FrameEncoder, TopAndBottomHalvesShowTwoPixelsOfACell) {
     f.dac[1][0] = 63;
     f.dac[2][2] = 63;
     FrameEncoder e;
-    e.resize(40, 20, ColourMode::TRUE_COLOUR);  // half rows 5 to 34 hold the picture
+    e.resize(40, 20, ColourMode::TrueColour);  // half rows 5 to 34 hold the picture
     e.encode(f.pixels.data(), f.dac);
     VtModel vt(40, 20);
     vt.feed({e.data(), e.size()});
@@ -192,11 +152,11 @@ TEST(FrameEncoder, TopAndBottomHalvesShowTwoPixelsOfACell) {
     EXPECT_EQ(vt.topColour(10, 17), 0x0000FFu);
     EXPECT_EQ(vt.bottomColour(10, 17), 0u);
     EXPECT_EQ(vt.topColour(10, 18), 0u);
-    expectPicture(vt, f, ColourMode::TRUE_COLOUR, 0, "halves");
+    expectPicture(vt, f, ColourMode::TrueColour, 0, "halves");
 }
 
 TEST(FrameEncoder, DemoFramesDecodeToThePicture) {
-    for (ColourMode mode : {ColourMode::TRUE_COLOUR, ColourMode::PALETTE_256}) {
+    for (ColourMode mode : {ColourMode::TrueColour, ColourMode::Palette256}) {
         FrameEncoder e;
         e.resize(160, 50, mode);
         VtModel vt(160, 50);
@@ -217,7 +177,7 @@ TEST(FrameEncoder, DemoFramesDecodeToThePicture) {
 TEST(FrameEncoder, UnchangedScreenSendsNothingAndOnePixelSendsOneCell) {
     Frame f = solidFrame(4, 10, 20, 30);
     FrameEncoder e;
-    e.resize(80, 25, ColourMode::TRUE_COLOUR);
+    e.resize(80, 25, ColourMode::TrueColour);
     VtModel vt(80, 25);
     e.encode(f.pixels.data(), f.dac);
     vt.feed({e.data(), e.size()});
@@ -239,14 +199,14 @@ TEST(FrameEncoder, UnchangedScreenSendsNothingAndOnePixelSendsOneCell) {
             changed += vt.topColour(column, row) != before.topColour(column, row) ||
                        vt.bottomColour(column, row) != before.bottomColour(column, row);
     EXPECT_EQ(changed, 1);
-    expectPicture(vt, f, ColourMode::TRUE_COLOUR, 0, "one pixel");
+    expectPicture(vt, f, ColourMode::TrueColour, 0, "one pixel");
 }
 
 TEST(FrameEncoder, ARunOfOneColourSetsItOnce) {
     // A terminal that the picture fills exactly: every cell one colour, set once for all.
     Frame f = solidFrame(4, 40, 20, 10);
     FrameEncoder e;
-    e.resize(40, 15, ColourMode::TRUE_COLOUR);
+    e.resize(40, 15, ColourMode::TrueColour);
     std::string sent(e.data(), e.encode(f.pixels.data(), f.dac));
     size_t count = 0;
     for (size_t at = sent.find("48;2;162;81;40"); at != std::string::npos; at = sent.find("48;2;162;81;40", at + 1)) ++count;
@@ -256,34 +216,34 @@ TEST(FrameEncoder, ARunOfOneColourSetsItOnce) {
 TEST(FrameEncoder, PaletteChangeAloneRecolours) {
     Frame f = solidFrame(4, 63, 0, 0);
     FrameEncoder e;
-    e.resize(60, 20, ColourMode::TRUE_COLOUR);
+    e.resize(60, 20, ColourMode::TrueColour);
     VtModel vt(60, 20);
     vt.feed({e.data(), e.encode(f.pixels.data(), f.dac)});
     f.dac[4][0] = 0;
     f.dac[4][1] = 63;
     vt.feed({e.data(), e.encode(f.pixels.data(), f.dac)});
-    expectPicture(vt, f, ColourMode::TRUE_COLOUR, 0, "recoloured");
+    expectPicture(vt, f, ColourMode::TrueColour, 0, "recoloured");
     EXPECT_EQ(vt.topColour(30, 10), 0x00FF00u);
 }
 
 TEST(FrameEncoder, ResizeAndInvalidateRepaintEverything) {
     const Frame& f = demoFrames()[50];
     FrameEncoder e;
-    e.resize(160, 50, ColourMode::TRUE_COLOUR);
+    e.resize(160, 50, ColourMode::TrueColour);
     e.encode(f.pixels.data(), f.dac);
-    e.resize(100, 30, ColourMode::TRUE_COLOUR);
+    e.resize(100, 30, ColourMode::TrueColour);
     VtModel vt(100, 30);
     vt.feed({e.data(), e.encode(f.pixels.data(), f.dac)});
-    expectPicture(vt, f, ColourMode::TRUE_COLOUR, 0, "after resize");
+    expectPicture(vt, f, ColourMode::TrueColour, 0, "after resize");
     e.invalidate();
     VtModel fresh(100, 30);
     fresh.feed({e.data(), e.encode(f.pixels.data(), f.dac)});
-    expectPicture(fresh, f, ColourMode::TRUE_COLOUR, 0, "after invalidate");
+    expectPicture(fresh, f, ColourMode::TrueColour, 0, "after invalidate");
 }
 
 TEST(FrameEncoder, RandomScreensAndPalettesNeverOverflow) {
     std::mt19937 random(7);
-    for (ColourMode mode : {ColourMode::TRUE_COLOUR, ColourMode::PALETTE_256}) {
+    for (ColourMode mode : {ColourMode::TrueColour, ColourMode::Palette256}) {
         FrameEncoder e;
         e.resize(333, 111, mode);  // upscaled: more columns than the screen has pixels
         VtModel vt(333, 111);
@@ -304,13 +264,14 @@ TEST(FrameEncoder, RandomScreensAndPalettesNeverOverflow) {
 TEST(FrameEncoderBudget, DemoTrafficStaysWithinTheBudget) {
     // 160 x 50 cells at 70 frames a second: the budget is 10000 bytes a frame, 700 KB a second.
     const size_t budget = static_cast<size_t>(PICTURE_BYTES_PER_CELL * 160 * 50);
-    for (ColourMode mode : {ColourMode::TRUE_COLOUR, ColourMode::PALETTE_256}) {
+    for (ColourMode mode : {ColourMode::TrueColour, ColourMode::Palette256}) {
         FrameEncoder exact, budgeted;
         exact.resize(160, 50, mode);
         budgeted.resize(160, 50, mode);
         budgeted.setByteBudget(budget);
         VtModel vt(160, 50);
         size_t exactBytes = 0, budgetedBytes = 0, frames = 0;
+        double exactError = 0, budgetedError = 0;
         for (size_t i = 0; i < demoFrames().size(); ++i) {
             const Frame& f = demoFrames()[i];
             exact.encode(f.pixels.data(), f.dac);
@@ -319,12 +280,18 @@ TEST(FrameEncoderBudget, DemoTrafficStaysWithinTheBudget) {
             if (i < 100) continue;  // the fire is still growing
             exactBytes += exact.size();
             budgetedBytes += budgeted.size();
+            exactError += exact.meanError();
+            budgetedError += budgeted.meanError();
             ++frames;
         }
         ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
         EXPECT_LE(budgetedBytes / frames, budget * 11 / 10);
-        if (mode == ColourMode::TRUE_COLOUR) {
+        if (mode == ColourMode::TrueColour) {
             EXPECT_GT(exactBytes / frames, 4 * budget) << "the fire no longer needs the budget";
+            // Every change sent is the exact picture; the budget lags it, by little.
+            EXPECT_EQ(exactError, 0.0);
+            EXPECT_GT(budgetedError / static_cast<double>(frames), 0.5);
+            EXPECT_LT(budgetedError / static_cast<double>(frames), 5.0);
         }
         // What the model terminal shows is what the encoder believes it shows.
         for (int row = 0; row < 50; ++row)
@@ -337,7 +304,7 @@ TEST(FrameEncoderBudget, DemoTrafficStaysWithinTheBudget) {
 
 TEST(FrameEncoderBudget, StillPictureBecomesExact) {
     FrameEncoder e;
-    e.resize(160, 50, ColourMode::TRUE_COLOUR);
+    e.resize(160, 50, ColourMode::TrueColour);
     e.setByteBudget(2000);
     VtModel vt(160, 50);
     for (size_t i = 100; i < 200; ++i) {
@@ -352,7 +319,7 @@ TEST(FrameEncoderBudget, StillPictureBecomesExact) {
         ++frames;
     }
     EXPECT_LT(frames, 100);
-    expectPicture(vt, still, ColourMode::TRUE_COLOUR, 0, "still picture");
+    expectPicture(vt, still, ColourMode::TrueColour, 0, "still picture");
 }
 
 TEST(FrameEncoderBudget, LargestChangesGoFirst) {
@@ -363,7 +330,7 @@ TEST(FrameEncoderBudget, LargestChangesGoFirst) {
     std::memcpy(after.dac[2], "\x3f\x3f\x3f", 3);
     std::memcpy(after.dac[3], "\x06\x06\x06", 3);
     FrameEncoder e;
-    e.resize(160, 50, ColourMode::TRUE_COLOUR);
+    e.resize(160, 50, ColourMode::TrueColour);
     VtModel vt(160, 50);
     vt.feed({e.data(), e.encode(before.pixels.data(), before.dac)});
     e.setByteBudget(6000);  // room for the left half's change, not for both
@@ -377,7 +344,7 @@ TEST(FrameEncoderBudget, LargestChangesGoFirst) {
     }
     // The small change follows in the next frames.
     for (int i = 0; i < 5; ++i) vt.feed({e.data(), e.encode(after.pixels.data(), after.dac)});
-    expectPicture(vt, after, ColourMode::TRUE_COLOUR, 0, "after the small change");
+    expectPicture(vt, after, ColourMode::TrueColour, 0, "after the small change");
 }
 
 }  // namespace

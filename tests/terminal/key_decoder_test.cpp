@@ -72,6 +72,10 @@ TEST(KeyDecoder, CharactersPassThroughAndUnknownSequencesVanish) {
         {"\x1b[200~", {}},                     // other sequences say nothing
         {"\x1b[Zq", {'q'}},
         {"\x1b[123456789012345678901234567~z", {'z'}},  // too long to be a key
+        // The terminal's late answers to the start-up queries: nothing of them is a key.
+        {"\x1b_Gi=31;OK\x1b\\q", {'q'}},
+        {"\x1b_Gi=31;ENOTSUPPORTED:\x1b[A\x1b\\q", {'q'}},
+        {"\x1b[?62;4;22c\x1b[6;13;6tq", {'q'}},
     };
     for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.codes) << show(c.bytes);
 }

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "driver/demo.h"
 #include "platform/terminal/frame_encoder.h"
+#include "platform/terminal/image_encoder.h"
 #include "pty_session.h"
 #include "vt_model.h"
 
@@ -17,7 +20,11 @@ namespace {
 
 const std::string PROGRAM = EMBERFLOW_TERM_PROGRAM;
 const std::string RUN_DIRECTORY = EMBERFLOW_RUN_DIRECTORY;  // holds fire.dat
-const std::u32string CREDIT = U"emberflow, fire in C++: https://emberflow.example/";
+const std::u32string CREDIT = [] {
+    std::u32string text;
+    for (const char* c = CREDIT_LINE; *c; ++c) text += static_cast<char32_t>(*c);
+    return text;
+}();
 
 int halfBlocks(const VtModel& vt) {
     int n = 0;
@@ -35,21 +42,46 @@ void expectTerminalGivenBack(const VtModel& vt) {
     EXPECT_EQ(vt.penForeground(), VtColour{});
 }
 
+// A terminal without images whose cells are 12 x 12 pixels, as its window size says.
+const PtyTerminal SQUARE_CELLS{"\x1b[?62;22c", false, 12, 12, false};
+
+// The 4:3 picture's half cells inside the terminal, for a kind of terminal's cells.
+PictureLayout layoutFor(int columns, int rows, const PtyTerminal& terminal) {
+    return terminal.cellWidth > 0 ? pictureLayout(columns, rows, terminal.cellWidth, terminal.cellHeight)
+                                  : pictureLayout(columns, rows);
+}
+
 TEST(Program, RunShowsThePictureThenTheCreditLine) {
     struct Case {
-        const char* colorterm;
+        const char* what;
+        std::vector<std::string> environment;
+        std::vector<std::string> arguments;
+        const PtyTerminal& terminal;
+        bool blocks;  // half blocks, or blanks in one colour a cell (not UTF-8)
         VtColour::Kind kind;
-        VtColour finalGrey;
+        VtColour black, finalGrey;
     };
+    const VtColour rgbBlack{VtColour::Rgb, 0}, rgbGrey{VtColour::Rgb, 0x9A9A9A};
     const Case cases[] = {
-        {"COLORTERM=truecolor", VtColour::RGB, {VtColour::RGB, 0x9A9A9A}},
-        {"COLORTERM", VtColour::INDEX, {VtColour::INDEX, 247}},
+        {"24-bit", {"COLORTERM=truecolor"}, {}, PLAIN_TERMINAL, true, VtColour::Rgb, rgbBlack, rgbGrey},
+        {"256 colours", {"COLORTERM"}, {}, PLAIN_TERMINAL, true, VtColour::Index, {VtColour::Index, 16}, {VtColour::Index, 247}},
+        {"not UTF-8", {"COLORTERM=truecolor", "LC_ALL=C"}, {}, PLAIN_TERMINAL, false, VtColour::Rgb, rgbBlack, rgbGrey},
+        // Cells of 6 x 13 pixels, told in answer to CSI 16 t, and square cells told in the window
+        // size: the picture keeps 4:3 on them (on square cells half as wide as on 1 x 2 cells).
+        {"blocks on 6x13 cells", {"COLORTERM=truecolor"}, {"--blocks"}, SIXEL_TERMINAL, true, VtColour::Rgb, rgbBlack, rgbGrey},
+        {"square cells", {"COLORTERM=truecolor"}, {}, SQUARE_CELLS, true, VtColour::Rgb, rgbBlack, rgbGrey},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.colorterm);
-        PtySession s = runInPty({PROGRAM}, 100, 30, RUN_DIRECTORY, {c.colorterm}, {{3.0, "x"}}, 20);
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv = {PROGRAM};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        PtySession s = runInPty(argv, 100, 30, RUN_DIRECTORY, c.environment, {{3.0, "x"}}, 20, 0, c.terminal);
         ASSERT_TRUE(s.exited) << "ended by signal " << s.exitSignal;
         EXPECT_EQ(s.exitStatus, 0);
+        if (!c.blocks) {
+            EXPECT_EQ(std::count_if(s.output.begin(), s.output.end(), [](char b) { return (b & 0x80) != 0; }), 0)
+                << "bytes beyond ASCII for a terminal that is not UTF-8";
+        }
 
         // The picture as it stood after 150 frames, before the key.
         size_t cut = 0;
@@ -61,28 +93,45 @@ TEST(Program, RunShowsThePictureThenTheCreditLine) {
         EXPECT_TRUE(picture.alternateScreen());
         EXPECT_FALSE(picture.cursorVisible());
         EXPECT_EQ(picture.synchronizedFrames(), 150);
-        EXPECT_GT(halfBlocks(picture), 150);
-        const PictureLayout l = pictureLayout(100, 30);
-        int bright = 0;
+        if (c.blocks) {
+            EXPECT_GT(halfBlocks(picture), 150);
+        } else {
+            EXPECT_EQ(halfBlocks(picture), 0);
+        }
+        const PictureLayout l = layoutFor(100, 30, c.terminal);
+        int bright = 0, lastLit = -1;
         for (int row = 0; row < 30; ++row) {
             for (int column = 0; column < 100; ++column) {
                 const VtCell& cell = picture.cell(column, row);
                 if (cell.character == U'\u2580' || cell.character == U'\u2584') {
                     EXPECT_EQ(cell.foreground.kind, c.kind);
                 }
-                bright += picture.topColour(column, row) >> 16 > 200;
+                if (!c.blocks) {
+                    ASSERT_EQ(cell.character, U' ');
+                }
+                const bool lit = picture.topColour(column, row) >> 16 > 200;
+                bright += lit;
+                if (lit) lastLit = std::max(lastLit, column);
                 if (column >= l.left && column < l.left + l.width) continue;
                 ASSERT_EQ(picture.topColour(column, row) | picture.bottomColour(column, row), 0u) << column << "," << row;
             }
         }
-        EXPECT_GT(bright, 150) << "no flames";
+        EXPECT_GT(bright, l.width * l.height / 2 / 25) << "no flames";
+        // The fire fills the middle half of the screen's width.
+        EXPECT_GT(lastLit, l.left + l.width * 5 / 8);
+        EXPECT_LT(lastLit, l.left + l.width * 7 / 8);
 
+        // The page centred: columns 10 to 89, rows 2 to 26, grey on black; the cursor below it.
         VtModel end(100, 30);
         end.feed(s.output);
         expectTerminalGivenBack(end);
-        EXPECT_EQ(end.rowText(12).substr(14, CREDIT.size()), CREDIT);
-        EXPECT_EQ(end.cell(14, 12).foreground, c.finalGrey);
-        EXPECT_EQ(end.cursorRow(), 23);
+        EXPECT_EQ(end.rowText(14).substr(10, CREDIT.size()), CREDIT);
+        EXPECT_EQ(end.cell(24, 14).foreground, c.finalGrey);
+        EXPECT_EQ(end.cell(24, 14).background, c.black);
+        EXPECT_EQ(end.cell(10, 2).background, c.black);
+        EXPECT_EQ(end.cell(89, 26).background, c.black);
+        EXPECT_EQ(end.cell(9, 2).background, VtColour{});
+        EXPECT_EQ(end.cursorRow(), 27);
         EXPECT_EQ(end.cursorColumn(), 0);
     }
 }
@@ -125,13 +174,144 @@ TEST(Program, MissingImageSaysSoAndEndsWithStatusZero) {
     vt.feed(s.output);
     expectTerminalGivenBack(vt);
     EXPECT_EQ(vt.rowText(0).substr(0, 19), U"fire.dat not found ");
-    EXPECT_EQ(vt.cursorRow(), 1);
+    EXPECT_EQ(vt.cursorRow(), 1);  // the page does not fit above the last row: below its text
 }
 
 TEST(Program, OutputThatIsNotATerminalGetsOneLineAndStatusOne) {
     Outcome run = runProgram({PROGRAM}, RUN_DIRECTORY);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "emberflow-term: standard output is not a terminal; run it in one\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Program, ImagesWhereTheTerminalShowsThem) {
+    struct Case {
+        const char* what;
+        const PtyTerminal& terminal;
+        std::vector<std::string> arguments;
+        PictureProtocol protocol;
+        int scale;  // the whole-number enlargement in 100 x 30 cells
+    };
+    const Case cases[] = {
+        {"kitty", KITTY_TERMINAL, {}, PictureProtocol::Kitty, 2},            // 9 x 21 cells: 900 x 630 pixels
+        {"xterm -ti vt340", SIXEL_TERMINAL, {}, PictureProtocol::Sixel, 1},  // 6 x 13 cells: 600 x 377 above the last row
+        {"--sixel on kitty's cells", KITTY_TERMINAL, {"--sixel"}, PictureProtocol::Sixel, 2},
+        {"--blocks on kitty", KITTY_TERMINAL, {"--blocks"}, PictureProtocol::Blocks, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv = {PROGRAM};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        PtySession s = runInPty(argv, 100, 30, RUN_DIRECTORY, {"COLORTERM=truecolor"}, {{3.0, "x"}}, 20, 0, c.terminal);
+        ASSERT_TRUE(s.exited) << "ended by signal " << s.exitSignal;
+        EXPECT_EQ(s.exitStatus, 0);
+        VtModel vt(100, 30);
+        int images = 0, bright = 0;
+        ImageEncoder expected;
+        const bool sixel = c.protocol == PictureProtocol::Sixel;
+        expected.resize(c.protocol, 100, 30, c.terminal.cellWidth, c.terminal.cellHeight);
+        const ImageLayout& l = expected.layout();
+        vt.onImage = [&](const VtImage& image) {
+            ++images;
+            ASSERT_EQ(l.scaleX, c.scale);
+            ASSERT_EQ(l.scaleY, c.scale);
+            ASSERT_EQ(image.column, l.column);
+            ASSERT_EQ(image.row, l.row);
+            // A sixel image starts at its cell, with the offset as a margin left as it was.
+            const int x0 = sixel ? l.offsetX : 0, y0 = sixel ? l.offsetY : 0;
+            ASSERT_EQ(image.width, x0 + l.width);
+            ASSERT_EQ(image.height, y0 + l.height);
+            // A whole-number enlargement: each screen pixel a block of one colour.
+            for (int y = y0; y < image.height; ++y)
+                for (int x = x0; x < image.width; ++x)
+                    ASSERT_EQ(image.at(x, y), image.at(x0 + (x - x0) / l.scaleX * l.scaleX, y0 + (y - y0) / l.scaleY * l.scaleY))
+                        << x << "," << y;
+            for (int x = x0; x < image.width; x += l.scaleX) bright += (image.at(x, y0 + l.height / 2) >> 16) > 200;
+        };
+        vt.feed(s.output);
+        expectTerminalGivenBack(vt);
+        if (c.protocol != PictureProtocol::Blocks) {
+            EXPECT_GT(images, 10);
+            EXPECT_GT(bright, 0) << "no flames";
+            EXPECT_EQ(vt.synchronizedFrames(), images);
+        } else {
+            EXPECT_EQ(images, 0);
+            EXPECT_GT(vt.synchronizedFrames(), 10);
+        }
+        EXPECT_EQ(vt.rowText(14).substr(10, CREDIT.size()), CREDIT);
+    }
+}
+
+TEST(Program, TerminalsItCannotUseGetOneLine) {
+    struct Case {
+        std::vector<std::string> environment;
+        std::vector<std::string> arguments;
+        const PtyTerminal& terminal;
+        int status;
+        std::string lastLine;
+    };
+    const Case cases[] = {
+        {{"TERM=dumb"}, {}, PLAIN_TERMINAL, 1,
+         "emberflow-term: the terminal (TERM=dumb) cannot place the cursor; run it in one that can"},
+        {{"TERM"}, {}, PLAIN_TERMINAL, 1,
+         "emberflow-term: the terminal (TERM=unset) cannot place the cursor; run it in one that can"},
+        {{}, {"--kitty"}, PLAIN_TERMINAL, 1,
+         "emberflow-term: the terminal does not say the size of its cells in pixels; try --blocks"},
+        {{}, {"--fast"}, PLAIN_TERMINAL, 2, "fire.dat is looked for in the current folder, then in ../share/emberflow beside the program's folder."},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {PROGRAM};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(c.lastLine);
+        PtySession s = runInPty(argv, 80, 24, RUN_DIRECTORY, c.environment, {}, 10, 0, c.terminal);
+        ASSERT_TRUE(s.exited);
+        EXPECT_EQ(s.exitStatus, c.status);
+        // The pseudo-terminal's own line ends: the program left its settings alone.
+        const std::string line = c.lastLine + "\r\n";
+        ASSERT_GE(s.output.size(), line.size());
+        EXPECT_EQ(s.output.substr(s.output.size() - line.size()), line);
+        if (c.environment.size() > 0) {
+            EXPECT_EQ(s.output, line) << "more than the one line";
+        }
+        if (c.status == 2) {
+            EXPECT_EQ(s.output.rfind("emberflow-term: unknown option '--fast'\r\nusage: emberflow-term ", 0), 0u) << s.output;
+        }
+        VtModel vt(80, 24);
+        vt.feed(s.output);
+        expectTerminalGivenBack(vt);
+    }
+}
+
+TEST(Program, TinyTerminalShowsTheNoteInWholeWords) {
+    struct Case {
+        const char* what;
+        int columns, rows;
+        const PtyTerminal& terminal;
+        std::u32string line0, line1;
+    };
+    const Case cases[] = {
+        {"blocks in 20 x 6 cells", 20, 6, PLAIN_TERMINAL, U"emberflow needs a", U"terminal of 40x12"},
+        {"kitty in 270 x 168 pixels", 30, 8, KITTY_TERMINAL, U"emberflow needs a terminal of", U"40x12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtySession s = runInPty({PROGRAM}, c.columns, c.rows, RUN_DIRECTORY, {"COLORTERM=truecolor"}, {{1.5, "\x03"}}, 10, 0,
+                                c.terminal);
+        ASSERT_TRUE(s.exited);
+        EXPECT_EQ(s.exitStatus, 0);
+        const size_t end = s.output.rfind("\x1b[?1049l");
+        ASSERT_NE(end, std::string::npos);
+        VtModel vt(c.columns, c.rows);
+        vt.feed(std::string_view(s.output).substr(0, end));
+        ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+        EXPECT_EQ(vt.images(), 0);
+        EXPECT_EQ(vt.rowText(0), c.line0 + std::u32string(c.columns - c.line0.size(), U' '));
+        EXPECT_EQ(vt.rowText(1), c.line1 + std::u32string(c.columns - c.line1.size(), U' '));
+        EXPECT_EQ(vt.rowText(2), std::u32string(c.columns, U' '));
+    }
 }
 
 }  // namespace

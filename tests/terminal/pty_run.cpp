@@ -1,8 +1,12 @@
 // pty-run: runs a program in a pseudo-terminal and says how much it sent, to measure traffic.
 //   pty-run [--size COLSxROWS] [--seconds S] [--skip S] [--key SECONDS:TEXT]... [--env NAME=VALUE]...
-//           [--out FILE] -- PROGRAM [ARGS]
-// It types each key at its time, lets the program run --seconds (then ends it with SIGTERM), and
-// prints the bytes and synchronized frames (ESC [ ? 2026 h) sent after the first --skip seconds.
+//           [--as plain|sixel|kitty] [--out FILE] -- PROGRAM [ARGS]
+// It types each key at its time, answers the program's queries as that kind of terminal does,
+// lets the program run --seconds (then ends it with SIGTERM), and prints the bytes and
+// synchronized frames (ESC [ ? 2026 h) sent after the first --skip seconds, and the processor
+// time the program used.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +20,7 @@ namespace {
 
 int usage() {
     std::fputs("usage: pty-run [--size COLSxROWS] [--seconds S] [--skip S] [--key SECONDS:TEXT]... "
-               "[--env NAME=VALUE]... [--out FILE] -- PROGRAM [ARGS]\n",
+               "[--env NAME=VALUE]... [--as plain|sixel|kitty] [--out FILE] -- PROGRAM [ARGS]\n",
                stderr);
     return 2;
 }
@@ -29,6 +33,7 @@ int main(int argc, char** argv) {
     std::vector<PtyKey> keys;
     std::vector<std::string> environment;
     const char* outPath = nullptr;
+    const PtyTerminal* terminal = &PLAIN_TERMINAL;
     int i = 1;
     for (; i < argc; ++i) {
         std::string_view option = argv[i];
@@ -52,6 +57,17 @@ int main(int argc, char** argv) {
             keys.push_back({std::atof(value), std::string(colon + 1)});
         } else if (option == "--env") {
             environment.emplace_back(value);
+        } else if (option == "--as") {
+            const std::string_view kind = value;
+            if (kind == "plain") {
+                terminal = &PLAIN_TERMINAL;
+            } else if (kind == "sixel") {
+                terminal = &SIXEL_TERMINAL;
+            } else if (kind == "kitty") {
+                terminal = &KITTY_TERMINAL;
+            } else {
+                return usage();
+            }
         } else if (option == "--out") {
             outPath = value;
         } else {
@@ -61,7 +77,7 @@ int main(int argc, char** argv) {
     if (i >= argc || skip >= seconds) return usage();
 
     PtySession s = runInPty(std::vector<std::string>(argv + i, argv + argc), columns, rows, "", environment, keys,
-                            seconds, skip);
+                            seconds, skip, *terminal);
     if (outPath) {
         std::FILE* out = std::fopen(outPath, "wb");
         if (!out || std::fwrite(s.output.data(), 1, s.output.size(), out) != s.output.size() || std::fclose(out) != 0) {
@@ -77,6 +93,11 @@ int main(int argc, char** argv) {
     std::printf("%dx%d: %zu bytes in %.2f s: %.0f bytes/s, %zu frames, %.2f frames/s, %.0f bytes/frame\n", columns, rows,
                 s.countedBytes, span, static_cast<double>(s.countedBytes) / span, frames,
                 static_cast<double>(frames) / span, frames ? static_cast<double>(s.countedBytes) / frames : 0.0);
+    rusage used{};
+    getrusage(RUSAGE_CHILDREN, &used);
+    const double cpu = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                       static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) * 1e-6;
+    std::printf("program's processor time %.2f s in %.2f s: %.0f %% of a core\n", cpu, s.seconds, 100 * cpu / s.seconds);
     if (s.exited)
         std::printf("exit status %d\n", s.exitStatus);
     else

@@ -3,6 +3,7 @@
 
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -21,7 +22,7 @@ double now() {
 
 PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows, const std::string& directory,
                     const std::vector<std::string>& environment, const std::vector<PtyKey>& keys, double maxSeconds,
-                    double skipSeconds) {
+                    double skipSeconds, const PtyTerminal& terminal) {
     PtySession session;
     Launch launch;
     launch.args = argv;
@@ -38,6 +39,8 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
     size_t nextKey = 0;
     char buffer[65536];
     bool terminated = false;
+    size_t scanned = 0;  // how far the output was searched for queries
+    bool kittyAsked = false, sizeAsked = false;
     while (true) {
         const double elapsed = now() - start;
         while (nextKey < keys.size() && elapsed >= keys[nextKey].at) {
@@ -56,6 +59,30 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
             if (elapsed < skipSeconds) session.countedStart = session.output.size() + static_cast<size_t>(n);
             if (elapsed >= skipSeconds && !terminated) session.countedBytes += static_cast<size_t>(n);
             session.output.append(buffer, static_cast<size_t>(n));
+            // The queries, answered when the device attributes are asked for, as they come last.
+            const size_t from = scanned > 16 ? scanned - 16 : 0;
+            kittyAsked = kittyAsked || session.output.find("\x1b_Gi=31,", from) != std::string::npos;
+            sizeAsked = sizeAsked || session.output.find("\x1b[16t", from) != std::string::npos;
+            for (size_t at = session.output.find("\x1b[c", from); at != std::string::npos;
+                 at = session.output.find("\x1b[c", at + 1)) {
+                if (at + 3 <= scanned) continue;
+                std::string answer;
+                if (terminal.cellWidth > 0 && !terminal.sizeInAnswer) {
+                    winsize size{};
+                    size.ws_col = static_cast<unsigned short>(columns);
+                    size.ws_row = static_cast<unsigned short>(rows);
+                    size.ws_xpixel = static_cast<unsigned short>(columns * terminal.cellWidth);
+                    size.ws_ypixel = static_cast<unsigned short>(rows * terminal.cellHeight);
+                    ioctl(master, TIOCSWINSZ, &size);
+                }
+                if (kittyAsked && terminal.kitty) answer += "\x1b_Gi=31;OK\x1b\\";
+                if (sizeAsked && terminal.cellWidth > 0 && terminal.sizeInAnswer)
+                    answer += "\x1b[6;" + std::to_string(terminal.cellHeight) + ";" + std::to_string(terminal.cellWidth) + "t";
+                if (!terminal.attributes.empty()) answer += terminal.attributes;
+                if (!answer.empty() && write(master, answer.data(), answer.size()) < 0) break;
+                kittyAsked = sizeAsked = false;
+            }
+            scanned = session.output.size();
         } else if (process.waitForExit(0)) {
             break;
         }

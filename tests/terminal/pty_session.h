@@ -11,6 +11,19 @@ struct PtyKey {
     std::string text;  // the bytes typed
 };
 
+// How the pseudo-terminal answers the program's start-up queries, as a kind of terminal does.
+struct PtyTerminal {
+    // The primary device attributes (CSI c); empty: a terminal that answers nothing at all.
+    std::string attributes = "\x1b[?62;22c";
+    bool kitty = false;                 // answers the kitty graphics query OK
+    int cellWidth = 0, cellHeight = 0;  // > 0: the cell size in pixels it tells
+    bool sizeInAnswer = true;           // tells it in the answer to CSI 16 t, else in the window size
+};
+// An xterm without graphics, xterm -ti vt340 (sixels), and kitty (its graphics).
+const PtyTerminal PLAIN_TERMINAL{};
+const PtyTerminal SIXEL_TERMINAL{"\x1b[?63;1;2;4;6;9;15;16;22;28c", false, 6, 13, true};
+const PtyTerminal KITTY_TERMINAL{"\x1b[?62;c", true, 9, 21, false};
+
 struct PtySession {
     std::string output;      // everything the program wrote, restore sequences included
     double seconds = 0;      // how long it ran (or was let run)
@@ -23,8 +36,9 @@ struct PtySession {
 };
 
 // Runs argv in a pty of columns x rows from directory (empty: the current one) with the extra
-// environment entries ("NAME=value", or "NAME" to remove one), types the keys, and reads until
-// the program ends or maxSeconds have passed; then it is sent SIGTERM and read to its end.
+// environment entries ("NAME=value", or "NAME" to remove one), types the keys, answers the
+// queries as terminal does, and reads until the program ends or maxSeconds have passed; then it
+// is sent SIGTERM and read to its end.
 PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows, const std::string& directory,
                     const std::vector<std::string>& environment, const std::vector<PtyKey>& keys, double maxSeconds,
-                    double skipSeconds = 0);
+                    double skipSeconds = 0, const PtyTerminal& terminal = PLAIN_TERMINAL);

@@ -53,7 +53,7 @@ start_shell() {
     if [[ -n ${!name:-} ]]; then keep+=("$name=${!name}"); fi
   done
   t -f /dev/null new-session -d -s test -x "$columns" -y "$rows" -c "$work" \
-    "env -i PATH=/usr/bin:/bin HOME=$work TERM=tmux-256color PS1='$ ' ${keep[*]} bash --norc --noprofile"
+    "env -i PATH=/usr/bin:/bin HOME=$work TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' ${keep[*]} bash --norc --noprofile"
   t set-option -t test status off
   wait_for "the shell" 10 pane_has '\$'
 }
@@ -105,13 +105,14 @@ case $scenario in
     t send-keys -t test x
     wait_for "the credit line" 15 pane_has 'emberflow, fire in C++'
     expect_restored 0
+    # The page is centred in the 160 x 50 pane: rows 12 to 36, columns 40 to 119, on black.
     credit_row=$(pane | grep -n 'emberflow, fire in C++' | cut -d: -f1)
-    [[ $credit_row == 13 ]] || fail "credit line on row $credit_row, not 13"
-    line=$(pane | sed -n 13p)
-    [[ ${line:0:14} == "              " && ${line:14:9} == "emberflow" ]] || fail "credit line not at column 14: '$line'"
-    # It stays in the last grey of the fade (38 of 63, 154 of 255); below it, the shell goes on.
-    pane_escapes | sed -n 13p | grep -q '38;2;154;154;154memberflow' || fail "credit line not in the final grey"
-    [[ $(pane | sed -n 24p) == "status=0" ]] || fail "the cursor was not left below the text, on row 23"
+    [[ $credit_row == 25 ]] || fail "credit line on row $credit_row, not 25"
+    line=$(pane | sed -n 25p)
+    [[ ${line:0:54} == "$(printf '%54s' '')" && ${line:54:9} == "emberflow" ]] || fail "credit line not at column 54: '$line'"
+    # It stays in the last grey of the fade (38 of 63, 154 of 255) on black; below the page, the shell goes on.
+    pane_escapes | sed -n 25p | grep -Eq '48;2;0;0;0m +.\[38;2;154;154;154memberflow' || fail "credit line not grey on black"
+    [[ $(pane | sed -n 38p) == "status=0" ]] || fail "the cursor was not left below the page, on row 37"
     ;;
   palette256)
     # Without COLORTERM the picture is in the 256-colour palette.
@@ -151,6 +152,29 @@ case $scenario in
     wait_for "the note again" 15 pane_has 'emberflow needs a terminal'
     t send-keys -t test Escape
     expect_restored 0
+    ;;
+  suspend)
+    # Ctrl+Z in an interactive shell: the terminal as it was, the picture back after fg, and the
+    # keys typed once the run-out has begun left for the shell.
+    start_shell 100 30
+    cp "$image" "$work/fire.dat"
+    type_line "stty -g >before"
+    modes >"$work/modes-before"
+    type_line "COLORTERM=truecolor $program"
+    wait_for "the picture" 15 picture_shown "$TRUE_FLAME"
+    t send-keys -t test C-z
+    wait_for "the shell to say it stopped" 15 pane_has 'Stopped'
+    [[ $(modes) == "$(cat "$work/modes-before")" ]] || fail "terminal modes while stopped: '$(modes)'"
+    type_line "stty -g >during"
+    wait_for "the settings" 10 test -s "$work/during"
+    cmp -s "$work/before" "$work/during" || fail "terminal settings while stopped: $(cat "$work/during")"
+    type_line "fg"
+    wait_for "the picture after fg" 15 picture_shown "$TRUE_FLAME"
+    [[ $(t display -p -t test '#{alternate_on} #{cursor_flag}') == "1 0" ]] || fail "not on the alternate screen after fg"
+    t send-keys -t test x
+    type_line 'echo typed-$((6*7))'
+    wait_for "the credit line" 15 pane_has 'emberflow, fire in C++'
+    wait_for "the typed line to run in the shell" 15 pane_has '^typed-42$'
     ;;
   missing-image)
     start_shell 80 24

@@ -1,7 +1,11 @@
 // The test terminal: a cell grid that applies the subset of VT sequences emberflow-term sends.
 #include "vt_model.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -16,12 +20,54 @@ uint32_t paletteRgb(uint32_t index) {
     return levels[index / 36] << 16 | levels[index / 6 % 6] << 8 | levels[index % 6];
 }
 
-uint32_t resolve(const VtColour& c) {
+uint32_t resolve(const VtColour& c, uint32_t byDefault) {
     switch (c.kind) {
-    case VtColour::RGB: return c.value;
-    case VtColour::INDEX: return paletteRgb(c.value);
-    default: return 0;
+    case VtColour::Rgb: return c.value;
+    case VtColour::Index: return paletteRgb(c.value);
+    default: return byDefault;
     }
+}
+
+std::string base64Decode(std::string_view text, bool& ok) {
+    std::string out;
+    uint32_t v = 0;
+    int bits = 0;
+    ok = text.size() % 4 == 0;
+    for (char ch : text) {
+        int d;
+        if (ch >= 'A' && ch <= 'Z') d = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z') d = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9') d = ch - '0' + 52;
+        else if (ch == '+') d = 62;
+        else if (ch == '/') d = 63;
+        else if (ch == '=') break;
+        else {
+            ok = false;
+            break;
+        }
+        v = v << 6 | static_cast<uint32_t>(d);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>(v >> bits & 0xFF);
+        }
+    }
+    return out;
+}
+
+// The kitty control keys "a=T,f=24,..." as a map.
+std::map<std::string, std::string> keysOf(std::string_view keys) {
+    std::map<std::string, std::string> map;
+    size_t start = 0;
+    while (start < keys.size()) {
+        size_t end = keys.find(',', start);
+        if (end == std::string_view::npos) end = keys.size();
+        std::string_view item = keys.substr(start, end - start);
+        size_t equals = item.find('=');
+        if (equals != std::string_view::npos) map[std::string(item.substr(0, equals))] = std::string(item.substr(equals + 1));
+        start = end + 1;
+    }
+    return map;
 }
 
 }  // namespace
@@ -36,14 +82,22 @@ const VtCell& VtModel::cell(int column, int row) const { return cells()[static_c
 
 uint32_t VtModel::topColour(int column, int row) const {
     const VtCell& c = cell(column, row);
-    if (c.character == U'\u2580' || c.character == U'\u2588') return resolve(c.foreground);
-    return resolve(c.background);
+    if (c.character == U'\u2580' || c.character == U'\u2588') return resolve(c.foreground, defaultBackground);
+    return resolve(c.background, defaultBackground);
 }
 
 uint32_t VtModel::bottomColour(int column, int row) const {
     const VtCell& c = cell(column, row);
-    if (c.character == U'\u2584' || c.character == U'\u2588') return resolve(c.foreground);
-    return resolve(c.background);
+    if (c.character == U'\u2584' || c.character == U'\u2588') return resolve(c.foreground, defaultBackground);
+    return resolve(c.background, defaultBackground);
+}
+
+uint32_t VtModel::foregroundColour(int column, int row) const {
+    return resolve(cell(column, row).foreground, defaultForeground);
+}
+
+uint32_t VtModel::backgroundColour(int column, int row) const {
+    return resolve(cell(column, row).background, defaultBackground);
 }
 
 std::u32string VtModel::rowText(int row) const {
@@ -89,14 +143,14 @@ void VtModel::sgr(const std::vector<int>& v) {
         } else if (v[i] == 49) {
             background_ = {};
         } else if ((v[i] == 38 || v[i] == 48) && i + 2 < v.size() && v[i + 1] == 5 && v[i + 2] >= 0 && v[i + 2] < 256) {
-            (v[i] == 38 ? foreground_ : background_) = {VtColour::INDEX, static_cast<uint32_t>(v[i + 2])};
+            (v[i] == 38 ? foreground_ : background_) = {VtColour::Index, static_cast<uint32_t>(v[i + 2])};
             i += 2;
         } else if ((v[i] == 38 || v[i] == 48) && i + 4 < v.size() && v[i + 1] == 2) {
             for (int k = 2; k <= 4; ++k)
                 if (v[i + k] < 0 || v[i + k] > 255) errors_.push_back("SGR colour component out of range");
             uint32_t rgb = static_cast<uint32_t>(v[i + 2]) << 16 | static_cast<uint32_t>(v[i + 3]) << 8 |
                            static_cast<uint32_t>(v[i + 4]);
-            (v[i] == 38 ? foreground_ : background_) = {VtColour::RGB, rgb};
+            (v[i] == 38 ? foreground_ : background_) = {VtColour::Rgb, rgb};
             i += 4;
         } else {
             errors_.push_back("unknown SGR " + std::to_string(v[i]));
@@ -152,6 +206,14 @@ void VtModel::csi(std::string_view p, char final) {
     auto arg = [&](size_t i, int fallback) { return i < v.size() && v[i] > 0 ? v[i] : fallback; };
     pendingWrap_ = false;
     switch (final) {
+    case 'c':
+        if (!p.empty()) errors_.push_back("device attributes with parameters");
+        ++queries_;
+        break;
+    case 't':
+        if (arg(0, 0) != 16) errors_.push_back("window operation other than the cell size");
+        ++queries_;
+        break;
     case 'A': cursorRow_ = std::max(cursorRow_ - arg(0, 1), 0); break;
     case 'B': cursorRow_ = std::min(cursorRow_ + arg(0, 1), rows_ - 1); break;
     case 'C': cursorColumn_ = std::min(cursorColumn_ + arg(0, 1), columns_ - 1); break;
@@ -184,6 +246,18 @@ void VtModel::feed(std::string_view bytes) {
         const unsigned char b = static_cast<unsigned char>(data[i]);
         if (b == 0x1B) {
             if (i + 1 >= data.size()) break;
+            if (data[i + 1] == '_' || data[i + 1] == 'P') {
+                const size_t end = data.find("\x1b\\", i + 2);
+                if (end == std::string::npos) break;
+                const std::string_view body = std::string_view(data).substr(i + 2, end - i - 2);
+                if (data[i + 1] == '_') {
+                    kitty(body);
+                } else {
+                    sixel(body);
+                }
+                i = end + 2;
+                continue;
+            }
             if (data[i + 1] != '[') {
                 errors_.push_back("ESC not followed by [");
                 i += 2;
@@ -224,4 +298,155 @@ void VtModel::feed(std::string_view bytes) {
         }
     }
     pending_ = data.substr(i);
+}
+
+void VtModel::kitty(std::string_view body) {
+    if (body.empty() || body[0] != 'G') {
+        errors_.push_back("APC that is not kitty graphics");
+        return;
+    }
+    const size_t semicolon = body.find(';');
+    const std::string_view keys = body.substr(1, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - 1);
+    const std::string_view payload = semicolon == std::string_view::npos ? std::string_view() : body.substr(semicolon + 1);
+    auto map = keysOf(keys);
+    if (map.count("a") && map["a"] == "q") {
+        ++queries_;
+        return;
+    }
+    if (kittyKeys_.empty()) {
+        kittyKeys_ = std::string(keys);
+        kittyData_.clear();
+    }
+    if (payload.size() > 4096) errors_.push_back("kitty chunk over 4096 bytes");
+    kittyData_.append(payload);
+    if (map.count("m") && map["m"] == "1") return;
+    auto image = keysOf(kittyKeys_);
+    kittyKeys_.clear();
+    if (image["a"] != "T" || image["f"] != "24") {
+        errors_.push_back("kitty image other than a=T, f=24");
+        return;
+    }
+    bool ok = true;
+    std::string bytes = base64Decode(kittyData_, ok);
+    if (!ok) errors_.push_back("broken base64");
+    VtImage shown;
+    shown.width = std::atoi(image["s"].c_str());
+    shown.height = std::atoi(image["v"].c_str());
+    shown.offsetX = std::atoi(image["X"].c_str());
+    shown.offsetY = std::atoi(image["Y"].c_str());
+    shown.column = cursorColumn_;
+    shown.row = cursorRow_;
+    const size_t size = static_cast<size_t>(shown.width) * shown.height * 3;
+    std::string rgb(size, '\0');
+    if (image["o"] == "z") {
+        uLongf length = static_cast<uLongf>(size);
+        if (uncompress(reinterpret_cast<Bytef*>(rgb.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
+                       static_cast<uLong>(bytes.size())) != Z_OK || length != size) {
+            errors_.push_back("kitty image data does not inflate to its size");
+            return;
+        }
+    } else {
+        rgb = bytes;
+    }
+    if (rgb.size() != size) {
+        errors_.push_back("kitty image data of the wrong size");
+        return;
+    }
+    shown.pixels.resize(size / 3);
+    for (size_t k = 0; k < shown.pixels.size(); ++k)
+        shown.pixels[k] = uint32_t{static_cast<uint8_t>(rgb[3 * k])} << 16 | uint32_t{static_cast<uint8_t>(rgb[3 * k + 1])} << 8 |
+                          static_cast<uint8_t>(rgb[3 * k + 2]);
+    ++images_;
+    if (onImage) onImage(shown);
+}
+
+void VtModel::sixel(std::string_view body) {
+    const size_t q = body.find('q');
+    if (q == std::string_view::npos) {
+        errors_.push_back("DCS that is not sixel");
+        return;
+    }
+    VtImage shown;
+    shown.column = cursorColumn_;
+    shown.row = cursorRow_;
+    size_t i = q + 1;
+    auto number = [&]() {
+        int n = 0;
+        while (i < body.size() && body[i] >= '0' && body[i] <= '9') n = n * 10 + (body[i++] - '0');
+        return n;
+    };
+    if (i < body.size() && body[i] == '"') {
+        ++i;
+        number();
+        ++i;
+        number();
+        ++i;
+        shown.width = number();
+        ++i;
+        shown.height = number();
+    }
+    if (shown.width <= 0 || shown.height <= 0) {
+        errors_.push_back("sixel image without its size");
+        return;
+    }
+    shown.pixels.assign(static_cast<size_t>(shown.width) * shown.height, VtImage::NOT_SET);
+    uint32_t registers[256] = {};
+    int colour = 0, x = 0, band = 0;
+    auto put = [&](char ch, int count) {
+        const int bits = ch - '?';
+        for (int k = 0; k < count; ++k, ++x) {
+            if (x >= shown.width) {
+                errors_.push_back("sixel past the image's width");
+                return;
+            }
+            for (int r = 0; r < 6; ++r)
+                if (bits >> r & 1) {
+                    const int y = band * 6 + r;
+                    if (y < shown.height) shown.pixels[static_cast<size_t>(y) * shown.width + x] = registers[colour];
+                }
+        }
+    };
+    while (i < body.size()) {
+        const char ch = body[i];
+        if (ch == '#') {
+            ++i;
+            colour = number();
+            if (colour > 255) {
+                errors_.push_back("colour register past 255");
+                return;
+            }
+            if (i < body.size() && body[i] == ';') {
+                ++i;
+                const int system = number();
+                ++i;
+                const int r = number();
+                ++i;
+                const int g = number();
+                ++i;
+                const int b = number();
+                if (system != 2 || r > 100 || g > 100 || b > 100) errors_.push_back("colour not in RGB percentages");
+                auto level = [](int percent) { return static_cast<uint32_t>((percent * 255 + 50) / 100); };
+                registers[colour] = level(r) << 16 | level(g) << 8 | level(b);
+            }
+        } else if (ch == '!') {
+            ++i;
+            const int count = number();
+            put(body[i++], count);
+        } else if (ch == '$') {
+            x = 0;
+            ++i;
+        } else if (ch == '-') {
+            x = 0;
+            ++band;
+            ++i;
+        } else if (ch >= '?' && ch <= '~') {
+            put(ch, 1);
+            ++i;
+        } else {
+            errors_.push_back("unexpected byte in sixel data");
+            return;
+        }
+    }
+    ++images_;
+    if (onImage) onImage(shown);
 }

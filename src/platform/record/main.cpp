@@ -1,8 +1,11 @@
 // emberflow-record: the demo without a display, for frame hashes, raw frames, PNG frames, GIFs,
 // videos and tests.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "driver/demo.h"
+#include "platform/common/image_lookup.h"
 #include "platform/record/options.h"
 #include "platform/record/picture_note.h"
 #include "platform/record/recorder_host.h"
@@ -13,6 +16,13 @@
 namespace {
 
 Recording recording;
+
+// "A", "A and B", "A, B and C".
+std::string joinPaths(const std::vector<std::string>& paths) {
+    std::string text;
+    for (size_t i = 0; i < paths.size(); ++i) text += (i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ") + paths[i];
+    return text;
+}
 
 }  // namespace
 
@@ -33,11 +43,18 @@ int main(int argc, char** argv) {
     // or raw frames on standard output.
     bool outputOnStandardOutput = options.raw == STANDARD_OUTPUT || options.trace == STANDARD_OUTPUT;
     recorderHostStart(recording, outputOnStandardOutput ? stderr : stdout);
+    ImageLookup lookup;
+    if (!options.imageGiven) {
+        lookup = findImage();
+        options.image = lookup.path;
+    }
     notePictureGivenAsMap(options.image);
 
     progressStart(options.frames);
     bool ended = false, failed = false;
-    if (startUp(options.image.c_str())) {
+    if (!startUp(options.image.c_str())) {
+        if (!options.imageGiven) reportProblem("looked for it as %s", joinPaths(lookup.tried).c_str());
+    } else {
         for (long frame = 1; frame <= options.frames; ++frame) {
             for (const Key& key : options.keys)
                 if (key.frame == frame) keyboardPush(key.code);

@@ -10,7 +10,7 @@ const char RECORD_USAGE[] =
     "                        [--png DIR [--every K]] [--gif FILE] [--video FILE] [--scale N] [--from N]\n"
     "  --frames N         run at most N frames (default 700); fewer when a key ends the run\n"
     "  --key FRAME:CODE   type character CODE (0 to 255) before frame FRAME (from 1); repeatable\n"
-    "  --image PATH       the cooling image to load instead of fire.dat\n"
+    "  --image PATH       the cooling image to load, exactly this file, instead of looking for fire.dat\n"
     "  --raw FILE         write each frame's 64000 screen bytes to FILE, made anew for each run\n"
     "  --trace FILE       write a line per frame: number, sha256 of the screen, retrace waiting\n"
     "                     (FILE - is standard output, for --raw or --trace; the demo's own text then\n"
@@ -25,7 +25,8 @@ const char RECORD_USAGE[] =
     "                     at 1 the exit screen's 720 x 400 text loses columns)\n"
     "  --from N           the PNG frames, GIF and video begin at frame N (default 1)\n"
     "The run's end, the exit screen through its fade, is recorded too when a key ends the run; the\n"
-    "GIF and the video then hold its last picture for 2 seconds.\n";
+    "GIF and the video then hold its last picture for 2 seconds.\n"
+    "fire.dat is looked for in the current folder, then in ../share/emberflow beside the program's folder.\n";
 
 namespace {
 
@@ -77,6 +78,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
             return problem(std::string(option) + " needs a non-empty path");
         } else if (option == "--image") {
             options.image = value;
+            options.imageGiven = true;
         } else if (option == "--raw") {
             options.raw = value;
         } else if (option == "--trace") {

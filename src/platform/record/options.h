@@ -24,6 +24,7 @@ struct Options {
     long frames = 700;
     std::vector<Key> keys;
     std::string image = IMAGE_FILE_NAME;
+    bool imageGiven = false;  // --image names the file exactly; else fire.dat is looked for
     std::string raw, trace, png, gif, video;
     VideoContainer videoContainer = VideoContainer::Mp4;  // from the video's name
     long every = 1, scale = 2, from = 1;

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "driver/demo.h"
+#include "platform/common/image_lookup.h"
 #include "platform/common/retrace_clock.h"
 #include "platform/sdl/window.h"
 #include "vga/host.h"
@@ -47,6 +49,46 @@ void keepFinalPage() {
     }
 }
 
+constexpr const char* USAGE =
+    "usage: emberflow [--fullscreen] [--image PATH]\n"
+    "  --fullscreen   start in borderless fullscreen (Alt+Enter switches it on and off)\n"
+    "  --image PATH   the cooling image to load, exactly this file, instead of looking for fire.dat\n"
+    "  --version      print the name and version, and end\n"
+    "  --help         print this, and end\n"
+    "fire.dat is looked for in the current folder, then in ../share/emberflow beside the program's folder.\n";
+
+struct Arguments {
+    bool fullscreen = false;
+    std::string image;  // empty: look for fire.dat
+};
+
+// Reads the command line into arguments. Returns -1 when the demo is to run, else the status to
+// end with at once: 0 after --help or --version, 2 after the usage for anything else.
+int readArguments(int argc, char** argv, Arguments& arguments) {
+    std::string problem;
+    for (int i = 1; i < argc && problem.empty(); ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::puts("emberflow " EMBERFLOW_VERSION);
+            return 0;
+        } else if (arg == "--fullscreen") {
+            arguments.fullscreen = true;
+        } else if (arg == "--image") {
+            if (i + 1 >= argc) problem = "--image needs a value";
+            else if (!*argv[++i]) problem = "--image needs a non-empty path";
+            else arguments.image = argv[i];
+        } else {
+            problem = "unknown option '" + std::string(arg) + "'";
+        }
+    }
+    if (problem.empty()) return -1;
+    std::fprintf(stderr, "emberflow: %s\n%s", problem.c_str(), USAGE);
+    return 2;
+}
+
 }  // namespace
 
 // Sleeps until the next retrace of the virtual display (the retrace clock says which).
@@ -76,7 +118,10 @@ void hostPaletteChanged(int) {
 void hostWriteOutput(const char* data, size_t size) { std::fwrite(data, 1, size, stdout); }
 void hostFlushOutput() { std::fflush(stdout); }
 
-int main() {
+int main(int argc, char** argv) {
+    Arguments arguments;
+    if (int status = readArguments(argc, argv, arguments); status >= 0) return status;
+    if (arguments.image.empty()) arguments.image = findImage().path;
     std::string problem;
     switch (openWindow(problem)) {
     case WindowOpening::Opened:
@@ -94,11 +139,11 @@ int main() {
     presentInterval = std::min<int64_t>(retracePeriod, 1'000'000'000 / monitorRefreshRate()) * 9 / 10;
 
     // The window stays hidden through the start-up, so a missing image ends with its message alone.
-    if (!startUp()) {
+    if (!startUp(arguments.image.c_str())) {
         closeWindow();
         return 0;
     }
-    showWindow();
+    showWindow(arguments.fullscreen);
     showing = true;
     unshownChange = true;
     presentChange(true);

@@ -249,7 +249,12 @@ WindowOpening openWindow(std::string& problem) {
     return WindowOpening::Opened;
 }
 
-void showWindow() {
+void showWindow(bool fullscreen) {
+    // Asked for before the window is mapped, so the window manager maps it fullscreen at once.
+    if (fullscreen) {
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_ShowCursor(SDL_DISABLE);
+    }
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
     shown = true;

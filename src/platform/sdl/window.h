@@ -7,7 +7,8 @@ enum class WindowOpening { Opened, NoDisplay, Failed };
 
 // Opens the window, hidden until showWindow; on failure problem says why.
 WindowOpening openWindow(std::string& problem);
-void showWindow();
+// Shows the window, in borderless fullscreen if asked (Alt+Enter switches back).
+void showWindow(bool fullscreen = false);
 // Closes the window and shuts SDL down; safe to call more than once.
 void closeWindow();
 

@@ -2,155 +2,55 @@
 #include "platform/terminal/frame_encoder.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/common/rgb.h"
+#include "platform/terminal/cursor_moves.h"
 #include "vga/host.h"
 
 namespace {
 
-constexpr uint8_t CUBE_LEVELS[6] = {0, 95, 135, 175, 215, 255};
 constexpr uint32_t UPPER_HALF_BLOCK = 0x2580, LOWER_HALF_BLOCK = 0x2584, FULL_BLOCK = 0x2588;
 constexpr char SYNC_BEGIN[] = "\x1b[?2026h";
 constexpr char SYNC_END[] = "\x1b[?2026l";
-// Errors on the darkest colours count (255 + DARK_WEIGHT) / DARK_WEIGHT times those on the brightest.
-constexpr int DARK_WEIGHT = 64;
 // The furthest a half sent under a tight budget may be from its colour when it takes the pen's.
 constexpr int MAX_REUSE = 10;
-// The most one cell can cost: a full cursor position, both colours in 24 bits, a half block.
-constexpr size_t WORST_CELL_BYTES = sizeof "\x1b[65535;65535H" + sizeof "\x1b[38;2;255;255;255;48;2;255;255;255m" + 3;
+// The most one cell can cost: a cursor move, both colours in 24 bits, a half block.
+constexpr size_t WORST_CELL_BYTES = MAX_CURSOR_MOVE_BYTES + sizeof "\x1b[38;2;255;255;255;48;2;255;255;255m" + 3;
 
-int nearestCubeLevel(int v) {
-    int best = 0;
-    for (int i = 1; i < 6; ++i)
-        if (std::abs(v - CUBE_LEVELS[i]) < std::abs(v - CUBE_LEVELS[best])) best = i;
-    return best;
-}
-
-int square(int v) { return v * v; }
-
-// The largest difference between the 8-bit components of two 0xRRGGBB colours.
-int componentDistance(uint32_t a, uint32_t b) {
-    int worst = 0;
-    for (int shift = 0; shift <= 16; shift += 8)
-        worst = std::max(worst, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
-    return worst;
-}
-
-// How much a half showing colour `shown` instead of `wanted` stands out: the largest component
-// difference, weighted up to five times on dark colours, where a small error is seen the most.
-int perceivedError(uint32_t shown, uint32_t wanted) {
-    int d = componentDistance(shown, wanted);
-    if (d == 0) return 0;
-    int brightest = 0;
-    for (int shift = 0; shift <= 16; shift += 8)
-        brightest = std::max({brightest, static_cast<int>(shown >> shift & 0xFF), static_cast<int>(wanted >> shift & 0xFF)});
-    return std::max(1, d * (255 + DARK_WEIGHT) / (brightest + DARK_WEIGHT));
-}
-
-int digitCount(int v) { return 1 + (v >= 10) + (v >= 100) + (v >= 1000) + (v >= 10000); }
-
-// The length of CSI n final as Sequence::csi writes it.
-int csiLength(int n) { return n == 1 ? 3 : 3 + digitCount(n); }
-
-// A short escape sequence being put together, to compare the lengths of cursor moves.
-struct Sequence {
-    char text[48];
-    int length = 0;
-    void put(char c) { text[length++] = c; }
-    void add(const char* s) {
-        while (*s) put(*s++);
-    }
-    void number(int v) {
-        char digits[12];
-        int n = 0;
-        do {
-            digits[n++] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v > 0);
-        while (n > 0) put(digits[--n]);
-    }
-    // CSI n final, with n left out when it is 1.
-    void csi(int n, char final) {
-        add("\x1b[");
-        if (n != 1) number(n);
-        put(final);
-    }
-};
-
-// Appends the shortest way to go from column `from` to column `to` on the cursor's row.
-void horizontal(Sequence& s, int from, int to) {
-    if (to > from) {
-        s.csi(to - from, 'C');
-    } else if (to < from) {
-        int back = from - to;
-        // Backspaces, a carriage return and a step right, or one cursor-back sequence.
-        int viaReturn = 1 + (to == 0 ? 0 : csiLength(to));
-        int viaBack = csiLength(back);
-        if (back <= viaReturn && back <= viaBack) {
-            for (int i = 0; i < back; ++i) s.put('\b');
-        } else if (viaReturn <= viaBack) {
-            s.put('\r');
-            if (to > 0) s.csi(to, 'C');
-        } else {
-            s.csi(back, 'D');
-        }
-    }
+// The rounded mean of two 0xRRGGBB colours, component by component.
+uint32_t meanColour(uint32_t a, uint32_t b) {
+    uint32_t mean = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) mean = mean << 8 | ((a >> shift & 0xFF) + (b >> shift & 0xFF) + 1) / 2;
+    return mean;
 }
 
 }  // namespace
 
-ColourMode colourModeFor(const char* colorterm) {
-    if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
-        return ColourMode::TRUE_COLOUR;
-    return ColourMode::PALETTE_256;
-}
-
-uint8_t nearestPaletteColour(uint8_t red, uint8_t green, uint8_t blue) {
-    int r = nearestCubeLevel(red), g = nearestCubeLevel(green), b = nearestCubeLevel(blue);
-    int cubeDistance = square(red - CUBE_LEVELS[r]) + square(green - CUBE_LEVELS[g]) + square(blue - CUBE_LEVELS[b]);
-    // The grey nearest to a colour is the one nearest to the mean of its components.
-    int sum = red + green + blue;
-    int step = std::clamp((sum - 24 + 15) / 30, 0, 23);
-    int grey = 8 + 10 * step;
-    int greyDistance = square(red - grey) + square(green - grey) + square(blue - grey);
-    if (greyDistance < cubeDistance) return static_cast<uint8_t>(232 + step);
-    return static_cast<uint8_t>(16 + 36 * r + 6 * g + b);
-}
-
-uint32_t paletteColour(uint8_t index) {
-    if (index >= 232) {
-        uint32_t v = 8 + 10 * (index - 232);
-        return v << 16 | v << 8 | v;
+double FrameEncoder::meanError() const {
+    if (shown_.empty()) return 0;
+    double sum = 0;
+    for (size_t i = 0; i < shown_.size(); ++i) {
+        const Cell& s = shown_[i];
+        const Cell& e = exact_[i];
+        if (s.top == UNKNOWN) {
+            sum += 255;
+            continue;
+        }
+        sum += (componentDistance(s.top, e.top) + componentDistance(s.bottom, e.bottom)) / 2.0;
     }
-    int i = std::max(index - 16, 0);
-    return uint32_t{CUBE_LEVELS[i / 36]} << 16 | uint32_t{CUBE_LEVELS[i / 6 % 6]} << 8 | CUBE_LEVELS[i % 6];
+    return sum / static_cast<double>(shown_.size());
 }
 
-PictureLayout pictureLayout(int columns, int rows) {
-    int halfRows = 2 * rows;
-    PictureLayout layout{};
-    if (columns * 3 <= halfRows * 4) {
-        layout.width = columns;
-        layout.height = std::min((columns * 3 + 2) / 4, halfRows);
-    } else {
-        layout.height = halfRows;
-        layout.width = std::min((halfRows * 4 + 1) / 3, columns);
-    }
-    layout.left = (columns - layout.width) / 2;
-    layout.top = (halfRows - layout.height) / 2;
-    return layout;
-}
-
-void FrameEncoder::resize(int columns, int rows, ColourMode mode) {
+void FrameEncoder::resize(int columns, int rows, ColourMode mode, bool blocks, int cellWidth, int cellHeight) {
     columns_ = std::max(columns, 0);
     rows_ = std::max(rows, 0);
     mode_ = mode;
-    layout_ = pictureLayout(columns_, rows_);
+    blocks_ = blocks;
+    layout_ = pictureLayout(columns_, rows_, cellWidth, cellHeight);
     const size_t cells = static_cast<size_t>(columns_) * rows_;
     shown_.assign(cells, Cell{});
     wanted_.assign(cells, Cell{});
+    exact_.assign(cells, Cell{});
     debt_.assign(cells, 0);
     topRow_.assign(columns_, 0);
     bottomRow_.assign(columns_, 0);
@@ -199,56 +99,14 @@ void FrameEncoder::computeHalfRow(const uint8_t* frame, int halfRow, uint32_t* o
         r = (r + count / 2) / count;
         g = (g + count / 2) / count;
         b = (b + count / 2) / count;
-        out[layout_.left + px] =
-            mode_ == ColourMode::TRUE_COLOUR
-                ? r << 16 | g << 8 | b
-                : paletteColour(nearestPaletteColour(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)));
+        out[layout_.left + px] = r << 16 | g << 8 | b;
     }
 }
 
 void FrameEncoder::moveTo(int column, int row) {
-    if (column == cursorColumn_ && row == cursorRow_) return;
-    Sequence absolute;
-    absolute.add("\x1b[");
-    if (row > 0) absolute.number(row + 1);
-    if (column > 0) {
-        absolute.put(';');
-        absolute.number(column + 1);
-    }
-    absolute.put('H');
-    const Sequence* best = &absolute;
-    Sequence relative;
-    if (cursorRow_ >= 0) {
-        int down = row - cursorRow_;
-        if (down > 0) {
-            // Line feeds move straight down (output processing is off); below the last row they never go.
-            if (down <= csiLength(down))
-                for (int i = 0; i < down; ++i) relative.put('\n');
-            else
-                relative.csi(down, 'B');
-        } else if (down < 0) {
-            relative.csi(-down, 'A');
-        }
-        horizontal(relative, cursorColumn_, column);
-        if (relative.length < absolute.length) best = &relative;
-    }
-    out_.append(best->text, static_cast<size_t>(best->length));
+    appendCursorMove(out_, cursorColumn_, cursorRow_, column, row);
     cursorColumn_ = column;
     cursorRow_ = row;
-}
-
-void FrameEncoder::colour(bool foreground, uint32_t value) {
-    if (mode_ == ColourMode::TRUE_COLOUR) {
-        out_.append(foreground ? "38;2;" : "48;2;", 5);
-        out_.number(value >> 16 & 0xFF);
-        out_.put(';');
-        out_.number(value >> 8 & 0xFF);
-        out_.put(';');
-        out_.number(value & 0xFF);
-    } else {
-        out_.append(foreground ? "38;5;" : "48;5;", 5);
-        out_.number(nearestPaletteColour(value >> 16 & 0xFF, value >> 8 & 0xFF, value & 0xFF));
-    }
 }
 
 void FrameEncoder::setPen(uint32_t foreground, uint32_t background) {
@@ -257,28 +115,23 @@ void FrameEncoder::setPen(uint32_t foreground, uint32_t background) {
     if (!setForeground && !setBackground) return;
     out_.append("\x1b[", 2);
     if (setForeground) {
-        colour(true, foreground);
+        appendColour(out_, mode_, true, foreground);
         foreground_ = foreground;
         if (setBackground) out_.put(';');
     }
     if (setBackground) {
-        colour(false, background);
+        appendColour(out_, mode_, false, background);
         background_ = background;
     }
     out_.put('m');
-}
-
-int FrameEncoder::colourLength(uint32_t value) const {
-    if (mode_ == ColourMode::TRUE_COLOUR)
-        return 5 + digitCount(value >> 16 & 0xFF) + 1 + digitCount(value >> 8 & 0xFF) + 1 + digitCount(value & 0xFF);
-    return 5 + digitCount(nearestPaletteColour(value >> 16 & 0xFF, value >> 8 & 0xFF, value & 0xFF));
 }
 
 int FrameEncoder::penCost(uint32_t foreground, uint32_t background) const {
     bool setForeground = foreground != UNKNOWN && foreground != foreground_;
     bool setBackground = background != UNKNOWN && background != background_;
     if (!setForeground && !setBackground) return 0;
-    return 3 + (setForeground ? colourLength(foreground) : 0) + (setBackground ? colourLength(background) : 0) +
+    return 3 + (setForeground ? colourLength(mode_, foreground) : 0) +
+           (setBackground ? colourLength(mode_, background) : 0) +
            (setForeground && setBackground);
 }
 
@@ -301,11 +154,12 @@ bool FrameEncoder::drawCell(uint32_t top, uint32_t bottom, Cell& cell, int maxCo
     b = take(top, background_);
     Choice flipped{f, b, LOWER_HALF_BLOCK, b, f, penCost(f, b) + 3};
     if (flipped.cost < best.cost) best = flipped;
-    if (near(top, bottom)) {
+    if (!blocks_) best.cost = 1 << 30;  // only blanks
+    if (near(top, bottom) || !blocks_) {
         b = near(top, background_) && near(bottom, background_) ? background_ : top;
         Choice space{UNKNOWN, b, ' ', b, b, penCost(UNKNOWN, b) + 1};
         if (space.cost < best.cost) best = space;
-        if (near(top, foreground_) && near(bottom, foreground_)) {
+        if (blocks_ && near(top, foreground_) && near(bottom, foreground_)) {
             Choice full{foreground_, UNKNOWN, FULL_BLOCK, foreground_, foreground_, 3};
             if (full.cost < best.cost) best = full;
         }
@@ -316,18 +170,6 @@ bool FrameEncoder::drawCell(uint32_t top, uint32_t bottom, Cell& cell, int maxCo
     cell.top = best.top;
     cell.bottom = best.bottom;
     return true;
-}
-
-int FrameEncoder::chooseThreshold() const {
-    if (budget_ == 0) return 0;
-    // The lowest debt whose cells above it, at what cells have cost lately, fit in the budget
-    // with the cells not known, which are sent whatever they cost.
-    double bytes = histogram_[UNKNOWN_DEBT] * bytesPerCell_;
-    for (int d = MAX_DEBT; d > 0; --d) {
-        bytes += histogram_[d] * bytesPerCell_;
-        if (bytes > static_cast<double>(budget_)) return d;
-    }
-    return 0;
 }
 
 size_t FrameEncoder::encode(const uint8_t* frame, const uint8_t dac[256][3]) {
@@ -346,18 +188,23 @@ size_t FrameEncoder::encode(const uint8_t* frame, const uint8_t dac[256][3]) {
         computeHalfRow(frame, 2 * row + 1, bottom);
         for (int column = 0; column < columns_; ++column) {
             const size_t i = cellIndex(column, row);
-            wanted_[i] = {top[column], bottom[column]};
+            uint32_t t = top[column], b = bottom[column];
+            if (!blocks_) t = b = meanColour(t, b);
+            exact_[i] = {t, b};
+            t = shownColour(mode_, t);
+            b = shownColour(mode_, b);
+            wanted_[i] = {t, b};
             const Cell& shown = shown_[i];
             int debt = UNKNOWN_DEBT;
             if (shown.top != UNKNOWN) {
-                int e = std::max(perceivedError(shown.top, top[column]), perceivedError(shown.bottom, bottom[column]));
+                int e = std::max(perceivedError(shown.top, t), perceivedError(shown.bottom, b));
                 debt = e == 0 ? 0 : std::min(debt_[i] + e, MAX_DEBT);
             }
             debt_[i] = static_cast<uint16_t>(debt);
             ++histogram_[debt];
         }
     }
-    threshold_ = chooseThreshold();
+    threshold_ = debtThreshold(histogram_, budget_, bytesPerCell_);
     // Letting halves take the pen's colour saves bytes; kept this small, it makes no visible bands.
     reuse_ = std::min(threshold_ / 4, MAX_REUSE);
 

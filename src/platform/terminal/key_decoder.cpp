@@ -43,6 +43,13 @@ void KeyDecoder::feed(const uint8_t* bytes, size_t size, int64_t nowNs, Sink sin
     expire(nowNs, sink, context);
     for (size_t i = 0; i < size; ++i) {
         const uint8_t b = bytes[i];
+        if (inAnswer_ > 0) {
+            // A terminal's answer (kitty graphics): everything up to its ESC \ is dropped.
+            const bool end = b == '\\' && answerEscape_;
+            answerEscape_ = b == ESCAPE_KEY;
+            if (end || ++inAnswer_ > MAX_ANSWER) inAnswer_ = 0;
+            continue;
+        }
         if (length_ == 0) {
             if (b == ESCAPE_KEY) {
                 sequence_[length_++] = b;
@@ -53,6 +60,10 @@ void KeyDecoder::feed(const uint8_t* bytes, size_t size, int64_t nowNs, Sink sin
         } else if (length_ == 1) {
             if (b == '[' || b == 'O') {
                 sequence_[length_++] = b;
+            } else if (b == '_') {
+                inAnswer_ = 1;
+                answerEscape_ = false;
+                length_ = 0;
             } else {
                 // Esc then another key: what Alt and a key send, or two keys typed quickly.
                 sink(ESCAPE_KEY, context);

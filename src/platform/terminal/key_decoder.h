@@ -17,7 +17,9 @@ public:
     // they are; the sequences of the arrows, F1 to F10, Home, End, Page Up and Down, Insert and
     // Delete (xterm, VT220, rxvt and Linux console forms, modifiers ignored) give 0 and the scan
     // code; other escape sequences give nothing. An Esc, or a sequence cut short, that nothing
-    // follows within ESCAPE_TIMEOUT_NS gives 27 (and the bytes after it as characters).
+    // follows within ESCAPE_TIMEOUT_NS gives 27 (and the bytes after it as characters). An
+    // application program command (ESC _ ... ESC \, how kitty answers a graphics command that
+    // came late) gives nothing.
     void feed(const uint8_t* bytes, size_t size, int64_t nowNs, Sink sink, void* context);
     // Delivers a pending Esc whose time is up; call it when polling finds no new bytes.
     void expire(int64_t nowNs, Sink sink, void* context);
@@ -32,4 +34,7 @@ private:
     int length_ = 0;
     bool overlong_ = false;  // parameters beyond MAX_SEQUENCE were dropped
     int64_t startNs_ = 0;
+    static constexpr int MAX_ANSWER = 4096;  // longer, it is taken to have ended
+    int inAnswer_ = 0;                       // > 0: in an answer, this many bytes of it read
+    bool answerEscape_ = false;              // its last byte was an ESC
 };

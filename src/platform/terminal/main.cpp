@@ -1,88 +1,210 @@
 // emberflow-term: the demo drawn in the terminal it runs in, the host contract over a POSIX tty.
-#include <signal.h>
+#include <langinfo.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "driver/demo.h"
+#include "platform/common/image_lookup.h"
+#include "platform/common/retrace_clock.h"
 #include "platform/terminal/frame_encoder.h"
+#include "platform/terminal/image_encoder.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/output_buffer.h"
-#include "platform/common/retrace_clock.h"
-#include "platform/terminal/text_writer.h"
+#include "platform/terminal/size_note.h"
+#include "platform/terminal/terminal_probe.h"
+#include "platform/terminal/text_page_encoder.h"
 #include "platform/terminal/tty.h"
 #include "vga/host.h"
 
 namespace {
 
-constexpr int MIN_COLUMNS = 40, MIN_ROWS = 12;
-constexpr char TOO_SMALL_NOTE[] = "emberflow needs a terminal of 40x12";
-constexpr int CTRL_C = 3;
+constexpr int CTRL_C = 3, CTRL_Z = 26;
+// How long the terminal has to answer the start-up queries; every terminal answers the last one.
+constexpr int64_t QUERY_TIMEOUT_NS = 500'000'000;
 
 FrameEncoder encoder;
-TextWriter textWriter;
+ImageEncoder imageEncoder;
+TextPageEncoder textEncoder;
 KeyDecoder keyDecoder;
 OutputBuffer textOut;
 RetraceClock retraceClock;
 ColourMode colourMode;
+PictureProtocol protocol = PictureProtocol::Blocks;
+bool unicode = true;
 int columns = 80, rows = 24;
-int shownMode;  // the mode the terminal shows: 0 (none yet), 0x13 or 3
+int cellWidth = 0, cellHeight = 0;  // pixels; 0 when the terminal does not say
+int shownMode;                      // the mode the terminal shows: 0 (none yet), 0x13 or 3
 bool noteShown;
+bool readingKeys = true;
 int64_t startNs;
 int64_t lastDrawRetrace = -1;
 
+// Pacing of the half-block picture: every change, or the byte budget while the terminal lags.
+bool alwaysBudget, neverBudget;
+PacingRule pacing;
+
+// What EMBERFLOW_TERM_STATS asks to be told at the end.
+const char* statsPath;
+int64_t statsFrames, statsBudgetFrames, statsBytes, statsStartNs, statsWaitedNs;
+double statsError;
+
+void writeStats() {
+    std::FILE* f = std::fopen(statsPath, "a");
+    if (!f) return;
+    const double seconds = static_cast<double>(tty::monotonicNs() - statsStartNs) / 1e9;
+    const char* names[] = {"blocks", "kitty", "sixel"};
+    std::fprintf(f, "%s %dx%d cells of %dx%d pixels: ", names[static_cast<int>(protocol)], columns, rows, cellWidth, cellHeight);
+    std::fprintf(f, "frames %lld bytes %lld seconds %.2f bytes/s %.0f frames/s %.2f mean-error %.3f budget-frames %lld "
+                 "waited-ms %.0f\n",
+                 static_cast<long long>(statsFrames), static_cast<long long>(statsBytes), seconds,
+                 static_cast<double>(statsBytes) / seconds, static_cast<double>(statsFrames) / seconds,
+                 statsFrames ? statsError / static_cast<double>(statsFrames) : 0.0, static_cast<long long>(statsBudgetFrames),
+                 static_cast<double>(statsWaitedNs) / 1e6);
+    std::fclose(f);
+}
+
 void send(const char* text) { tty::writeAll(text, std::strlen(text)); }
 void writeSink(const char* data, size_t size, void*) { tty::writeAll(data, size); }
-void pushKey(uint8_t code, void*) { keyboardPush(code); }
 
-bool tooSmall() { return columns < MIN_COLUMNS || rows < MIN_ROWS; }
+void pushKey(uint8_t code, void*) {
+    keyboardPush(code);
+    // Any key but the space starts the run-out: from then on the keys are the shell's.
+    if (code != SPACE_KEY && readingKeys) {
+        readingKeys = false;
+        tty::keepKeysForShell();
+    }
+}
 
-void resizeEncoder() {
-    encoder.resize(columns, rows, colourMode);
-    encoder.setByteBudget(static_cast<size_t>(PICTURE_BYTES_PER_CELL * columns * rows));
+// Too small for the picture: for blocks, fewer cells than the note asks for; for images, fewer
+// pixels than the screen has.
+bool tooSmall() {
+    if (protocol != PictureProtocol::Blocks) return imageEncoder.layout().width == 0;
+    return columns < MIN_COLUMNS || rows < MIN_ROWS;
+}
+
+size_t pictureBudget() { return static_cast<size_t>(PICTURE_BYTES_PER_CELL * columns * rows); }
+
+void resizePicture() {
+    if (cellWidth > 0 && cellHeight > 0)
+        encoder.resize(columns, rows, colourMode, unicode, cellWidth, cellHeight);
+    else
+        encoder.resize(columns, rows, colourMode, unicode);
+    encoder.setByteBudget(alwaysBudget || pacing.budgetOn() ? pictureBudget() : 0);
+    if (protocol != PictureProtocol::Blocks)
+        imageEncoder.resize(protocol, columns, rows, cellWidth, cellHeight);
+}
+
+void showSizeNote() {
+    send("\x1b[0m\x1b[H\x1b[2J");
+    const auto lines = sizeNote(columns, rows);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) send("\r\n");
+        tty::writeAll(lines[i].data(), lines[i].size());
+    }
+    noteShown = true;
+}
+
+// Every change while the terminal keeps up, the byte budget while it falls behind.
+void paceBlocks(int64_t now) {
+    const int64_t waited = tty::takeWaitedNs();
+    if (statsPath) statsWaitedNs += waited;
+    if (alwaysBudget || neverBudget) return;
+    const bool was = pacing.budgetOn();
+    if (pacing.next(waited, now) != was) encoder.setByteBudget(pacing.budgetOn() ? pictureBudget() : 0);
 }
 
 void drawPicture(bool force) {
     if (tooSmall()) {
-        if (noteShown) return;
-        send("\x1b[0m\x1b[H\x1b[2J");
-        tty::writeAll(TOO_SMALL_NOTE, std::min<size_t>(sizeof TOO_SMALL_NOTE - 1, static_cast<size_t>(columns)));
-        noteShown = true;
+        if (!noteShown) showSizeNote();
         return;
     }
     // At most one picture per retrace period, however fast the frames come.
-    int64_t retrace = retraceIndexAt(tty::monotonicNs() - startNs);
+    const int64_t now = tty::monotonicNs();
+    const int64_t retrace = retraceIndexAt(now - startNs);
     if (!force && retrace == lastDrawRetrace) return;
     lastDrawRetrace = retrace;
-    if (encoder.encode(vgaMemory, vgaDac) > 0) tty::writeAll(encoder.data(), encoder.size());
+    size_t size = 0;
+    tty::takeWaitedNs();
+    if (protocol == PictureProtocol::Blocks) {
+        size = encoder.encode(vgaMemory, vgaDac);
+        if (size > 0) tty::writeAll(encoder.data(), size);
+        paceBlocks(now);
+        if (statsPath) {
+            statsError += encoder.meanError();
+            statsBudgetFrames += pacing.budgetOn() || alwaysBudget;
+        }
+    } else {
+        // An image is whole in itself: while the terminal has not taken the last one, skip frames.
+        if (!force && !tty::canWrite()) return;
+        size = imageEncoder.encode(vgaMemory, vgaDac, force);
+        if (size > 0) tty::writeAll(imageEncoder.data(), size);
+    }
+    ++statsFrames;
+    statsBytes += static_cast<int64_t>(size);
 }
 
-// The checks every call from the program begins with: a request to end, a lost terminal, a new size.
+void drawText() {
+    textEncoder.encode(textPage, cursorRow, cursorColumn, vgaDac, textOut);
+    textOut.flush();
+}
+
+// Draws again all that the terminal should show, after it was cleared or used by others.
+void redrawAll() {
+    if (shownMode == 0x13) {
+        send("\x1b[0m\x1b[?25l\x1b[?1049h\x1b[H\x1b[2J");
+        tty::setAlternateScreen(true);
+        resizePicture();
+        noteShown = false;
+        drawPicture(true);
+    } else if (shownMode == 3) {
+        send("\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
+        textEncoder.resize(columns, rows, colourMode, unicode);
+        drawText();
+    }
+}
+
+void takeSize() {
+    tty::size(columns, rows);
+    int w = 0, h = 0;
+    if (tty::cellPixels(w, h)) {
+        cellWidth = w;
+        cellHeight = h;
+    }
+}
+
+// The checks every call from the program begins with: a request to end, a lost terminal, a new
+// size, a suspend or a continue.
 void service() {
     if (int signal = tty::quitSignal()) {
         textOut.flush();
+        if (statsPath) writeStats();
         tty::quitBySignal(signal);
     }
     if (tty::lost()) {
         tty::end();
         std::_Exit(1);
     }
+    if (tty::takeSuspend()) {
+        textOut.flush();
+        // The demo's clock stands still while it is stopped: it goes on where it was.
+        startNs += tty::suspend();
+        takeSize();
+        redrawAll();
+    }
+    if (tty::takeContinue()) {
+        takeSize();
+        redrawAll();
+    }
     if (tty::takeResize()) {
-        int newColumns = columns, newRows = rows;
-        if (tty::size(newColumns, newRows) && (newColumns != columns || newRows != rows)) {
-            columns = newColumns;
-            rows = newRows;
-            resizeEncoder();
-            if (shownMode == 0x13) {
-                noteShown = false;
-                send("\x1b[0m\x1b[H\x1b[2J");
-                drawPicture(true);
-            } else if (shownMode == 3) {
-                textWriter.resize(columns, rows);
-            }
-        }
+        const int oldColumns = columns, oldRows = rows;
+        takeSize();
+        if (columns != oldColumns || rows != oldRows) redrawAll();
     }
 }
 
@@ -91,17 +213,43 @@ void followMode() {
     if (vgaMode == shownMode) return;
     if (vgaMode == 0x13) {
         textOut.flush();
+        shownMode = vgaMode;
+        lastDrawRetrace = -1;
         send("\x1b[0m\x1b[?25l\x1b[?1049h\x1b[H\x1b[2J");
         tty::setAlternateScreen(true);
         encoder.invalidate();
+        if (protocol != PictureProtocol::Blocks) imageEncoder.invalidate();
         noteShown = false;
-        lastDrawRetrace = -1;
     } else if (vgaMode == 3) {
         send(shownMode == 0x13 ? "\x1b[0m\x1b[?1049l\x1b[H\x1b[2J\x1b[?25h" : "\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
         tty::setAlternateScreen(false);
-        textWriter.reset(columns, rows, colourMode);
+        shownMode = vgaMode;
+        textEncoder.resize(columns, rows, colourMode, unicode);
+        // The exit screen and the message read no keys: those typed now are the shell's.
+        if (readingKeys) {
+            readingKeys = false;
+            tty::keepKeysForShell();
+        }
     }
-    shownMode = vgaMode;
+}
+
+// Asks the terminal what it can do, on the alternate screen, where a terminal that shows the
+// questions as text shows them only for a moment.
+TerminalAnswers askTerminal(bool askKitty) {
+    tty::setAlternateScreen(true);
+    const std::string query = "\x1b[?1049h" + terminalQuery(askKitty);
+    tty::writeAll(query.data(), query.size());
+    AnswerReader reader;
+    const int64_t until = tty::monotonicNs() + QUERY_TIMEOUT_NS;
+    uint8_t bytes[256];
+    while (!reader.answers().complete) {
+        const size_t n = tty::readAnswer(bytes, sizeof bytes, until);
+        if (n == 0) break;
+        reader.feed(bytes, n);
+    }
+    send("\x1b[H\x1b[2J\x1b[?1049l");
+    tty::setAlternateScreen(false);
+    return reader.answers();
 }
 
 }  // namespace
@@ -118,19 +266,24 @@ void hostWaitRetrace() {
 
 void hostPollInput() {
     service();
-    uint8_t bytes[256];
-    size_t count;
+    if (!readingKeys) return;
+    // A byte at a time, so that what follows the key that starts the run-out stays for the shell.
+    uint8_t byte;
     bool any = false;
-    while ((count = tty::readInput(bytes, sizeof bytes)) > 0) {
+    while (readingKeys && tty::readInput(&byte, 1) > 0) {
         any = true;
         // Ctrl+C ends the program at once, as closing the window does: terminal restored, status 0.
-        if (std::memchr(bytes, CTRL_C, count)) {
+        if (byte == CTRL_C) {
             textOut.flush();
             tty::end();
             std::_Exit(0);
         }
-        keyDecoder.feed(bytes, count, tty::monotonicNs(), pushKey, nullptr);
-        if (count < sizeof bytes) break;
+        if (byte == CTRL_Z) {
+            tty::raiseSuspend();
+            service();
+            continue;
+        }
+        keyDecoder.feed(&byte, 1, tty::monotonicNs(), pushKey, nullptr);
     }
     if (!any) keyDecoder.expire(tty::monotonicNs(), pushKey, nullptr);
 }
@@ -138,43 +291,122 @@ void hostPollInput() {
 void hostScreenChanged() {
     service();
     followMode();
-    if (shownMode == 0x13) drawPicture(false);
-}
-
-void hostPaletteChanged(int) {
-    service();
-    followMode();
     if (shownMode == 0x13) {
         drawPicture(false);
     } else if (shownMode == 3) {
-        textWriter.recolour(textPage, cursorRow, vgaDac, textOut);
-        textOut.flush();
+        drawText();
     }
 }
 
-void hostWriteOutput(const char* data, size_t size) {
+void hostPaletteChanged(int) { hostScreenChanged(); }
+
+// The text the program writes is on the text page already, which hostScreenChanged draws.
+void hostWriteOutput(const char*, size_t) {
     service();
     followMode();
-    // Only text mode shows the program's output; the picture has no place for it.
-    if (shownMode == 3) textWriter.write(data, size, vgaDac, textOut);
 }
 
 void hostFlushOutput() { textOut.flush(); }
 
-int main() {
+namespace {
+
+constexpr const char* USAGE =
+    "usage: emberflow-term [--image PATH] [--blocks] [--kitty] [--sixel]\n"
+    "  --image PATH   the cooling image to load, exactly this file, instead of looking for fire.dat\n"
+    "  --blocks       draw with half-block characters, whatever the terminal can show\n"
+    "  --kitty        draw images with the kitty graphics protocol\n"
+    "  --sixel        draw sixel images\n"
+    "  --version      print the name and version, and end\n"
+    "  --help         print this, and end\n"
+    "fire.dat is looked for in the current folder, then in ../share/emberflow beside the program's folder.\n";
+
+struct Arguments {
+    std::string image;  // empty: look for fire.dat
+    bool protocolChosen = false;
+    PictureProtocol protocol = PictureProtocol::Blocks;  // when chosen
+};
+
+// Reads the command line into arguments. Returns -1 when the demo is to run, else the status to
+// end with at once: 0 after --help or --version, 2 after the usage for anything else.
+int readArguments(int argc, char** argv, Arguments& arguments) {
+    std::string problem;
+    for (int i = 1; i < argc && problem.empty(); ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::puts("emberflow-term " EMBERFLOW_VERSION);
+            return 0;
+        } else if (arg == "--blocks" || arg == "--kitty" || arg == "--sixel") {
+            arguments.protocolChosen = true;
+            arguments.protocol = arg == "--blocks" ? PictureProtocol::Blocks
+                                 : arg == "--kitty" ? PictureProtocol::Kitty
+                                                    : PictureProtocol::Sixel;
+        } else if (arg == "--image") {
+            if (i + 1 >= argc) problem = "--image needs a value";
+            else if (!*argv[++i]) problem = "--image needs a non-empty path";
+            else arguments.image = argv[i];
+        } else {
+            problem = "unknown option '" + std::string(arg) + "'";
+        }
+    }
+    if (problem.empty()) return -1;
+    std::fprintf(stderr, "emberflow-term: %s\n%s", problem.c_str(), USAGE);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments arguments;
+    if (int status = readArguments(argc, argv, arguments); status >= 0) return status;
+    if (arguments.image.empty()) arguments.image = findImage().path;
+    if (!isatty(STDOUT_FILENO)) {
+        std::fputs("emberflow-term: standard output is not a terminal; run it in one\n", stderr);
+        return 1;
+    }
+    const char* term = std::getenv("TERM");
+    if (!hasCursorAddressing(term)) {
+        std::fprintf(stderr, "emberflow-term: the terminal (TERM=%s) cannot place the cursor; run it in one that can\n",
+                     term && *term ? term : "unset");
+        return 1;
+    }
+    std::setlocale(LC_CTYPE, "");
+    unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     if (!tty::begin()) {
         std::fputs("emberflow-term: standard output is not a terminal; run it in one\n", stderr);
         return 1;
     }
     colourMode = colourModeFor(std::getenv("COLORTERM"));
-    tty::size(columns, rows);
-    resizeEncoder();
+    const char* pacingRule = std::getenv("EMBERFLOW_TERM_PACING");
+    alwaysBudget = pacingRule && std::strcmp(pacingRule, "budget") == 0;
+    neverBudget = pacingRule && std::strcmp(pacingRule, "exact") == 0;
+    statsPath = std::getenv("EMBERFLOW_TERM_STATS");
+
+    const bool askKitty = !arguments.protocolChosen || arguments.protocol == PictureProtocol::Kitty;
+    const TerminalAnswers answers = askTerminal(askKitty);
+    takeSize();
+    if (cellWidth == 0 && answers.cellWidth > 0) {
+        cellWidth = answers.cellWidth;
+        cellHeight = answers.cellHeight;
+    }
+    const bool pixelsKnown = cellWidth > 0 && cellHeight > 0;
+    protocol = arguments.protocolChosen ? arguments.protocol : chooseProtocol(answers, pixelsKnown);
+    if (protocol != PictureProtocol::Blocks && !pixelsKnown) {
+        tty::end();
+        std::fputs("emberflow-term: the terminal does not say the size of its cells in pixels; try --blocks\n", stderr);
+        return 1;
+    }
+    resizePicture();
     textOut.reserve(16384);
     textOut.setSink(writeSink, nullptr);
-    startNs = tty::monotonicNs();
+    startNs = statsStartNs = tty::monotonicNs();
 
-    int status = runDemo();
+    int status = runDemo(arguments.image.c_str());
+    if (shownMode == 3) textEncoder.finish(textPage, cursorRow, textOut);
     textOut.flush();
     tty::end();
+    if (statsPath) writeStats();
     return status;
 }

@@ -24,14 +24,9 @@ public:
 
     const char* data() const { return bytes_.data(); }
     size_t size() const { return used_; }
-    size_t capacity() const { return bytes_.size(); }
     // True when bytes were dropped because there was no room and no sink to take them.
     bool overflowed() const { return overflowed_; }
     void clear() { used_ = 0; }
-    // Shortens the content to its first size bytes.
-    void truncate(size_t size) {
-        if (size < used_) used_ = size;
-    }
     void flush() {
         if (sink_ && used_ > 0) sink_(bytes_.data(), used_, sinkContext_);
         used_ = 0;

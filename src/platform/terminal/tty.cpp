@@ -19,12 +19,18 @@ constexpr char RESTORE_FROM_MAIN[] = "\x1b[0m\x1b[?25h";
 constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-termios savedSettings;
+termios savedSettings, rawSettings;
 int inputFd = -1;
+// Our own open file description of the terminal, non-blocking, so that a terminal that reads
+// slower than we write is noticed; the one on standard output is shared with the shell.
+int outputFd = STDOUT_FILENO;
+int64_t waitedNs;  // in writes, for the terminal to take more
 bool active;
 volatile sig_atomic_t alternateScreen;
 volatile sig_atomic_t pendingQuit;
 volatile sig_atomic_t pendingResize;
+volatile sig_atomic_t pendingSuspend;
+volatile sig_atomic_t pendingContinue;
 bool terminalLost;
 // A stack of its own for the crash handler, so that a stack overflow can still be reported.
 alignas(16) char crashStack[64 * 1024];
@@ -60,6 +66,8 @@ void onQuitSignal(int signal) {
 }
 
 void onResize(int) { pendingResize = 1; }
+void onSuspend(int) { pendingSuspend = 1; }
+void onContinue(int) { pendingContinue = 1; }
 
 void onCrash(int signal) {
     restoreNow();
@@ -89,6 +97,8 @@ bool begin() {
     // No SA_RESTART: a sleep or a write that a quit signal interrupts returns at once.
     for (int signal : QUIT_SIGNALS) install(signal, onQuitSignal, 0);
     install(SIGWINCH, onResize, SA_RESTART);
+    install(SIGTSTP, onSuspend, SA_RESTART);
+    install(SIGCONT, onContinue, SA_RESTART);
     for (int signal : CRASH_SIGNALS) install(signal, onCrash, SA_RESETHAND | SA_ONSTACK);
 
     termios raw = savedSettings;
@@ -102,8 +112,60 @@ bool begin() {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDOUT_FILENO, TCSANOW, &raw);
+    rawSettings = raw;
+    if (const char* name = ttyname(STDOUT_FILENO)) {
+        int fd = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) outputFd = fd;
+    }
     active = true;
     return true;
+}
+
+void keepKeysForShell() {
+    // Ctrl+C and Ctrl+Z are the terminal's signals again, now that the keys are not read.
+    rawSettings.c_lflag |= ISIG;
+    if (active) tcsetattr(STDOUT_FILENO, TCSANOW, &rawSettings);
+}
+
+void raiseSuspend() { pendingSuspend = 1; }
+
+bool canWrite() {
+    pollfd wait{outputFd, POLLOUT, 0};
+    return poll(&wait, 1, 0) > 0 && (wait.revents & POLLOUT);
+}
+
+bool takeSuspend() {
+    if (!pendingSuspend) return false;
+    pendingSuspend = 0;
+    return true;
+}
+
+bool takeContinue() {
+    if (!pendingContinue) return false;
+    pendingContinue = 0;
+    // A shell may have set its own modes while we were stopped.
+    if (active) tcsetattr(STDOUT_FILENO, TCSANOW, &rawSettings);
+    return true;
+}
+
+int64_t suspend() {
+    if (!active) return 0;
+    const char* text = alternateScreen ? RESTORE_FROM_ALTERNATE : RESTORE_FROM_MAIN;
+    writeAll(text, alternateScreen ? sizeof RESTORE_FROM_ALTERNATE - 1 : sizeof RESTORE_FROM_MAIN - 1);
+    alternateScreen = 0;
+    tcsetattr(STDOUT_FILENO, TCSADRAIN, &savedSettings);
+    const int64_t stoppedAt = monotonicNs();
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);  // stopped here until the shell continues us
+    install(SIGTSTP, onSuspend, SA_RESTART);
+    tcsetattr(STDOUT_FILENO, TCSANOW, &rawSettings);
+    pendingContinue = 0;
+    pendingSuspend = 0;
+    return monotonicNs() - stoppedAt;
 }
 
 void end() {
@@ -112,24 +174,26 @@ void end() {
     const char* text = alternateScreen ? RESTORE_FROM_ALTERNATE : RESTORE_FROM_MAIN;
     writeAll(text, alternateScreen ? sizeof RESTORE_FROM_ALTERNATE - 1 : sizeof RESTORE_FROM_MAIN - 1);
     alternateScreen = 0;
-    // Keys typed but never read belong to the demo, not to the shell that comes back.
-    tcsetattr(STDOUT_FILENO, TCSAFLUSH, &savedSettings);
+    // Keys typed while the demo no longer read them are left for the shell.
+    tcsetattr(STDOUT_FILENO, TCSADRAIN, &savedSettings);
 }
 
 void setAlternateScreen(bool on) { alternateScreen = on ? 1 : 0; }
 
 bool writeAll(const char* data, size_t size) {
     while (size > 0 && !terminalLost) {
-        ssize_t n = ::write(STDOUT_FILENO, data, size);
+        ssize_t n = ::write(outputFd, data, size);
         if (n > 0) {
             data += n;
             size -= static_cast<size_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd wait{STDOUT_FILENO, POLLOUT, 0};
+            pollfd wait{outputFd, POLLOUT, 0};
+            const int64_t before = monotonicNs();
             // A terminal that takes nothing for seconds while the program is asked to end is given up.
             if (poll(&wait, 1, 1000) == 0 && pendingQuit != 0) terminalLost = true;
+            waitedNs += monotonicNs() - before;
         } else {
             terminalLost = true;
         }
@@ -138,6 +202,37 @@ bool writeAll(const char* data, size_t size) {
 }
 
 bool lost() { return terminalLost; }
+
+int64_t takeWaitedNs() {
+    const int64_t waited = waitedNs;
+    waitedNs = 0;
+    return waited;
+}
+
+bool cellPixels(int& width, int& height) {
+    winsize w{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0 || w.ws_xpixel == 0 ||
+        w.ws_ypixel == 0)
+        return false;
+    width = w.ws_xpixel / w.ws_col;
+    height = w.ws_ypixel / w.ws_row;
+    return width > 0 && height > 0;
+}
+
+size_t readAnswer(uint8_t* buffer, size_t capacity, int64_t untilNs) {
+    if (inputFd < 0) return 0;
+    while (true) {
+        const int64_t left = untilNs - monotonicNs();
+        if (left <= 0) return 0;
+        pollfd wait{inputFd, POLLIN, 0};
+        int ready = poll(&wait, 1, static_cast<int>(left / 1'000'000 + 1));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return 0;
+        ssize_t n = ::read(inputFd, buffer, capacity);
+        if (n > 0) return static_cast<size_t>(n);
+        if (n < 0 && errno != EINTR && errno != EAGAIN) return 0;
+    }
+}
 
 bool size(int& columns, int& rows) {
     winsize w{};
