@@ -90,9 +90,12 @@ private:
     bool toStandardOutput_ = false;
     std::unique_ptr<Slot[]> slots_;
     std::vector<std::thread> hashers_;
-    uint32_t given_ = 0, written_ = 0;    // lines handed to the ring, and written to the file
-    std::atomic<uint32_t> published_{0};  // given_, for the hashers; STOP sends them home
-    std::atomic<uint32_t> taken_{0};      // the lines a thread has begun to hash
-    Bell lineGiven_, lineHashed_;
-    std::atomic<int> awakeHashers_{0};  // not waiting for a line
+    uint32_t given_ = 0, written_ = 0;  // lines handed to the ring, and written to the file
+    // What the hashers keep looking at, each on a cache line of its own, away from the frame
+    // loop's own fields: a line that another core keeps reading is slow for the frame loop to write.
+    alignas(64) std::atomic<uint32_t> published_{0};  // given_, for the hashers; STOP sends them home
+    alignas(64) std::atomic<uint32_t> taken_{0};      // the lines a thread has begun to hash
+    alignas(64) std::atomic<int> awakeHashers_{0};    // not waiting for a line
+    alignas(64) Bell lineGiven_;
+    alignas(64) Bell lineHashed_;
 };
