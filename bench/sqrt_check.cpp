@@ -1,5 +1,5 @@
 // emberflow-sqrt-check: shows over every 32-bit argument that the spring length's shortcut, in
-// its plain and its wide-vector form, gives fixedSqrt's value, which the spring step relies on.
+// its plain form and in the AVX2 and AVX-512 paths', gives fixedSqrt's value, which the spring step relies on.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "math/tables.h"
-#include "mesh/mesh_wide.h"
+#include "mesh/mesh_paths.h"
 #include "mesh/spring_length.h"
+#include "platform/common/vector_choice.h"
 
 namespace {
 
@@ -20,12 +21,19 @@ struct Tally {
 };
 
 // Arguments first to last (inclusive), a multiple of 16 of them.
-void checkRange(int64_t first, int64_t last, bool wide, Tally& tally) {
+void checkRange(int64_t first, int64_t last, VectorPath path, Tally& tally) {
+    const bool wide = path != VectorPath::Plain;
     uint64_t checked = 0, mismatches = 0;
     for (int64_t base = first; base <= last; base += 16) {
-        int32_t squared[16], lengths[16];
+        int32_t squared[16], lengths[16] = {};
         for (int lane = 0; lane < 16; ++lane) squared[lane] = static_cast<int32_t>(base + lane);
-        if (wide) springLengthsWide(squared, lengths);
+#if defined(EMBERFLOW_X86_PATHS)
+        if (path == VectorPath::Avx512) springLengthsAvx512(squared, lengths);
+        if (path == VectorPath::Avx2) {
+            springLengthsAvx2(squared, lengths);
+            springLengthsAvx2(squared + 8, lengths + 8);
+        }
+#endif
         for (int lane = 0; lane < 16; ++lane) {
             Fixed v = Fixed::fromRaw(squared[lane]);
             int32_t plain = fixedSqrt(v).raw;
@@ -62,13 +70,14 @@ int readArguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    chooseVectorPathOrExit("emberflow-sqrt-check");
     if (int status = readArguments(argc, argv); status >= 0) return status;
     buildSqrtTable();
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     bool anyMismatch = false;
-    for (bool wide : {false, true}) {
-        if (wide && !meshWideVectorsAvailable()) {
-            std::printf("wide vectors: not available on this processor, not checked\n");
+    for (VectorPath path : {VectorPath::Plain, VectorPath::Avx2, VectorPath::Avx512}) {
+        if (!vectorPathRunnable(path)) {
+            std::printf("%s: not available on this processor or build, not checked\n", vectorPathName(path));
             continue;
         }
         Tally tally;
@@ -76,10 +85,10 @@ int main(int argc, char** argv) {
         std::vector<std::thread> workers;
         for (unsigned t = 0; t < threads; ++t) {
             int64_t from = first + share * t, to = t + 1 == threads ? int64_t{INT32_MAX} : from + share - 1;
-            workers.emplace_back(checkRange, from, to, wide, std::ref(tally));
+            workers.emplace_back(checkRange, from, to, path, std::ref(tally));
         }
         for (std::thread& w : workers) w.join();
-        std::printf("%s: %llu arguments checked, %llu mismatches\n", wide ? "wide vectors" : "plain",
+        std::printf("%s: %llu arguments checked, %llu mismatches\n", vectorPathName(path),
                     static_cast<unsigned long long>(tally.checked.load()),
                     static_cast<unsigned long long>(tally.mismatches.load()));
         anyMismatch |= tally.mismatches != 0;

@@ -1,8 +1,10 @@
-// emberflow-bench: each fast step beside its plain transcription, a 32000-byte copy as the yardstick
-// of memory speed, and the ratios between them from the same run.
+// emberflow-bench: each fast step on every vector path it runs beside its plain transcription, a
+// 32000-byte copy as the yardstick of memory speed, and the ratios between them from the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -11,12 +13,15 @@
 
 #include "bench/steady_state.h"
 #include "driver/demo.h"
+#include "driver/frame_paths.h"
 #include "driver/frame_reference.h"
 #include "fire/fields.h"
 #include "fire/fire_reference.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_reference.h"
-#include "mesh/mesh_wide.h"
+#include "sparks/trail.h"
+#include "sparks/trail_reference.h"
+#include "platform/common/vector_choice.h"
 
 namespace {
 
@@ -54,6 +59,16 @@ void benchmarkMeshWarp(benchmark::State& state) {
     }
 }
 
+// The full trail of 701 dots at its frame-400 phases.
+template <void (*trail)()>
+void benchmarkTrail(benchmark::State& state) {
+    runToSteadyState();
+    for (auto _ : state) {
+        trail();
+        benchmark::ClobberMemory();
+    }
+}
+
 // Whole frames from frame 400 on; relax and warp frames alternate as in the demo.
 template <bool (*frame)()>
 void benchmarkFrame(benchmark::State& state) {
@@ -67,12 +82,11 @@ void benchmarkFrame(benchmark::State& state) {
     }
 }
 
-// A step or a frame with the mesh kept to its baseline loops, as on a processor without 512-bit vectors.
+// A fast step or frame on the given path.
 template <void (*benchmark)(benchmark::State&)>
-void withBaselineMesh(benchmark::State& state) {
-    meshWideVectorsAllowed = false;
+void onPath(benchmark::State& state, VectorPath path) {
+    useVectorPath(path);
     benchmark(state);
-    meshWideVectorsAllowed = true;
 }
 
 void benchmarkMemcpy(benchmark::State& state) {
@@ -102,33 +116,51 @@ public:
         }
     }
 
-    void printRatios() const {
+    // One table per path: the ratios of this run against their targets.
+    void printRatios(const std::vector<VectorPath>& paths) const {
         struct Ratio {
+            const char* what;
             const char* slow;
             const char* fast;
             double target;
-            const char* what;
+            bool slowOverFast, pathsWithTarget[4];
         };
+        // [plain, avx2, avx512, neon]: where the target holds; elsewhere the fast step must only
+        // not be slower than its plain transcription.
         const Ratio ratios[] = {
-            {"frame/reference", "frame", 3.0, "frame is %.2f times as fast as frame/reference (target: at least 3)"},
-            {"meshRelax/reference", "meshRelax", 2.0,
-             "meshRelax is %.2f times as fast as meshRelax/reference (target: at least 2)"},
-            {"meshWarp/reference", "meshWarp", 0.0, "meshWarp is %.2f times as fast as meshWarp/reference"},
-            {"fireStep/reference", "fireStep", 0.0, "fireStep is %.2f times as fast as fireStep/reference"},
+            {"frame/reference over frame", "frame/reference", "frame", 3.0, true, {true, true, true, true}},
+            {"meshWarp/reference over meshWarp", "meshWarp/reference", "meshWarp", 2.0, true, {true, true, true, true}},
+            {"meshRelax/reference over meshRelax", "meshRelax/reference", "meshRelax", 2.0, true,
+             {true, true, true, true}},
+            {"fireStep/reference over fireStep", "fireStep/reference", "fireStep", 1.0, true, {true, true, true, true}},
+            {"drawOrbitTrail/reference over drawOrbitTrail", "drawOrbitTrail/reference", "drawOrbitTrail", 1.0, true,
+             {true, true, true, true}},
+            {"fireStep over memcpy32000", "fireStep", "memcpy32000", 5.0, false, {false, true, true, false}},
         };
-        std::printf("\n");
-        for (const Ratio& r : ratios) {
-            auto slow = times_.find(r.slow), fast = times_.find(r.fast);
-            if (slow == times_.end() || fast == times_.end()) continue;
-            double ratio = slow->second / fast->second;
-            std::printf(r.what, ratio);
-            std::printf("%s\n", r.target == 0.0 ? "" : ratio >= r.target ? "  [met]" : "  [NOT MET]");
-        }
-        auto fire = times_.find("fireStep"), copy = times_.find("memcpy32000");
-        if (fire != times_.end() && copy != times_.end()) {
-            double ratio = fire->second / copy->second;
-            std::printf("fireStep takes %.2f times as long as memcpy32000 (target: at most 5)%s\n", ratio,
-                        ratio <= 5.0 ? "  [met]" : "  [NOT MET]");
+        for (VectorPath path : VECTOR_PATHS) {
+            std::printf("\n%s path:", vectorPathName(path));
+            if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
+                std::printf(vectorPathRunnable(path) ? " not measured in this run\n"
+                                                     : " not on this processor or in this build\n");
+                continue;
+            }
+            std::printf("\n");
+            auto timeOf = [&](const char* name) {
+                std::string key = name;
+                if (key == "frame" || key == "meshWarp" || key == "meshRelax" || key == "fireStep" || key == "drawOrbitTrail")
+                    key += std::string("/") + vectorPathName(path);
+                auto found = times_.find(key);
+                return found == times_.end() ? 0.0 : found->second;
+            };
+            for (const Ratio& r : ratios) {
+                double slow = timeOf(r.slow), fast = timeOf(r.fast);
+                if (slow == 0.0 || fast == 0.0) continue;
+                double ratio = slow / fast;
+                bool hasTarget = r.pathsWithTarget[static_cast<int>(path)];
+                bool met = r.slowOverFast ? ratio >= r.target : ratio <= r.target;
+                std::printf("  %-46s %6.2f   target %s %.0f%s\n", r.what, ratio, r.slowOverFast ? ">=" : "<=",
+                            r.target, !hasTarget ? "  (none on this path)" : met ? "  [met]" : "  [NOT MET]");
+            }
         }
     }
 
@@ -138,27 +170,36 @@ private:
 
 constexpr const char* USAGE =
     "usage: emberflow-bench [--benchmark_... flags of Google Benchmark]\n"
-    "Times each step of the frame beside its plain twin, a 32000-byte memory copy as the yardstick, and\n"
-    "the front ends' share of a frame; the console table ends with the ratios. Run it in the build folder,\n"
+    "Times each step of the frame on every vector path this processor runs (only the one EMBERFLOW_VECTORS\n"
+    "names, if set) beside its plain twin, a 32000-byte memory copy as the yardstick, and the front ends'\n"
+    "share of a frame; the console table ends with the ratios of each path. Run it in the build folder,\n"
     "where fire.dat is. Google Benchmark's flags:\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::RegisterBenchmark("fireStep", benchmarkFireStep<fireStep>);
-    benchmark::RegisterBenchmark("fireStep/reference", benchmarkFireStep<fireStepReference>);
-    benchmark::RegisterBenchmark("meshRelax", benchmarkMeshRelax<meshRelax>);
-    benchmark::RegisterBenchmark("meshRelax/reference", benchmarkMeshRelax<meshRelaxReference>);
-    benchmark::RegisterBenchmark("meshWarp", benchmarkMeshWarp<meshWarp>);
-    benchmark::RegisterBenchmark("meshWarp/reference", benchmarkMeshWarp<meshWarpReference>);
-    benchmark::RegisterBenchmark("frame", benchmarkFrame<runFrame>);
-    benchmark::RegisterBenchmark("frame/reference", benchmarkFrame<runFrameReference>);
-    benchmark::RegisterBenchmark("memcpy32000", benchmarkMemcpy);
-    if (meshWideVectorsAvailable()) {
-        benchmark::RegisterBenchmark("meshRelax/baseline", withBaselineMesh<benchmarkMeshRelax<meshRelax>>);
-        benchmark::RegisterBenchmark("meshWarp/baseline", withBaselineMesh<benchmarkMeshWarp<meshWarp>>);
-        benchmark::RegisterBenchmark("frame/baseline", withBaselineMesh<benchmarkFrame<runFrame>>);
+    chooseVectorPathOrExit("emberflow-bench");
+    // With EMBERFLOW_VECTORS set only that path is measured, else every one this processor runs.
+    const char* forced = std::getenv("EMBERFLOW_VECTORS");
+    std::vector<VectorPath> paths;
+    for (VectorPath path : VECTOR_PATHS)
+        if (vectorPathRunnable(path) && (forced == nullptr || *forced == '\0' || path == vectorPathInUse()))
+            paths.push_back(path);
+
+    for (VectorPath path : paths) {
+        std::string name = vectorPathName(path);
+        benchmark::RegisterBenchmark(("fireStep/" + name).c_str(), onPath<benchmarkFireStep<fireStep>>, path);
+        benchmark::RegisterBenchmark(("meshRelax/" + name).c_str(), onPath<benchmarkMeshRelax<meshRelax>>, path);
+        benchmark::RegisterBenchmark(("meshWarp/" + name).c_str(), onPath<benchmarkMeshWarp<meshWarp>>, path);
+        benchmark::RegisterBenchmark(("drawOrbitTrail/" + name).c_str(), onPath<benchmarkTrail<drawOrbitTrail>>, path);
+        benchmark::RegisterBenchmark(("frame/" + name).c_str(), onPath<benchmarkFrame<runFrame>>, path);
     }
+    benchmark::RegisterBenchmark("fireStep/reference", benchmarkFireStep<fireStepReference>);
+    benchmark::RegisterBenchmark("meshRelax/reference", benchmarkMeshRelax<meshRelaxReference>);
+    benchmark::RegisterBenchmark("meshWarp/reference", benchmarkMeshWarp<meshWarpReference>);
+    benchmark::RegisterBenchmark("frame/reference", benchmarkFrame<runFrameReference>);
+    benchmark::RegisterBenchmark("drawOrbitTrail/reference", benchmarkTrail<drawOrbitTrailReference>);
+    benchmark::RegisterBenchmark("memcpy32000", benchmarkMemcpy);
     registerFrontEndBenchmarks();
 
     // The ratios come with the console table; other formats are left to the library alone.
@@ -181,8 +222,12 @@ int main(int argc, char** argv) {
     if (console) {
         using Options = benchmark::ConsoleReporter::OutputOptions;
         RatioReporter reporter(colour ? Options::OO_Defaults : Options::OO_Tabular);
+        std::printf("vector paths measured:");
+        for (VectorPath path : paths) std::printf(" %s", vectorPathName(path));
+        std::printf("%s\n", forced != nullptr && *forced != '\0' ? " (forced by EMBERFLOW_VECTORS)" : "");
+        std::fflush(stdout);
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.printRatios();
+        reporter.printRatios(paths);
     } else {
         benchmark::RunSpecifiedBenchmarks();
     }

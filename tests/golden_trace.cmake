@@ -1,11 +1,20 @@
-# Runs the recorder with the given arguments and compares its trace with the recorded one.
+# Runs the recorder with the given arguments on the vector path VECTORS (through EMULATOR, if
+# given, when the recorder was built for another processor) and compares its trace with the
+# recorded one. A path this processor cannot run is reported as skipped.
 separate_arguments(args UNIX_COMMAND "${ARGS}")
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
 execute_process(
-  COMMAND ${RECORDER} ${args} --image ${IMAGE} --trace ${OUT}
+  COMMAND ${CMAKE_COMMAND} -E env EMBERFLOW_VECTORS=${VECTORS} ${emulator} ${RECORDER} ${args} --image ${IMAGE}
+          --trace ${OUT}
   OUTPUT_QUIET
+  ERROR_VARIABLE errors
   RESULT_VARIABLE status)
+if(status EQUAL 2 AND errors MATCHES "this processor or build has no ${VECTORS} path")
+  message(STATUS "golden trace skipped: this processor has no ${VECTORS} path")
+  return()
+endif()
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "emberflow-record exited with ${status}")
+  message(FATAL_ERROR "emberflow-record exited with ${status}: ${errors}")
 endif()
 file(STRINGS ${GOLDEN} expected)
 file(STRINGS ${OUT} actual)

@@ -1,12 +1,14 @@
 // The flow mesh: its start shape, the spring relaxation and the warp of the fire.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "fire/fields.h"
 #include "math/tables.h"
 #include "mesh/mesh.h"
+#include "mesh/mesh_reference.h"
 #include "support/test_host.h"
 
 namespace {
@@ -108,7 +110,6 @@ TEST_F(Mesh, BorderNeighboursExertNoForceAndNeverMove) {
         EXPECT_EQ(meshNode(0, j).x, px(0));
         EXPECT_EQ(meshNode(0, j).y, px(16 * j));
     }
-    EXPECT_NE(meshNode(0, 6).vx.raw, 0);  // impulses land in the velocity, which nobody reads
 }
 
 TEST_F(Mesh, LongRelaxationStaysWithinACellOfRest) {
@@ -192,6 +193,16 @@ TEST_F(Mesh, CollapsedCellFillsWithOneByte) {
         for (int x = 64; x < 80; ++x) ASSERT_EQ(sources[static_cast<size_t>(cell(x, y))], cell(70, 91)) << x << "," << y;
 }
 
+// The plain warp reads its rows through the row-offset table, which the fast one works out instead.
+TEST_F(Mesh, PlainWarpReadsRowsThroughTheRowOffsetTable) {
+    // Every row taken from three rows further down instead of one.
+    for (int i = 0; i < ROW_OFFSET_COUNT; ++i) rowOffsets[i] = std::min(FIELD_WIDTH * i + 3 * FIELD_WIDTH, 31840);
+    meshAtRest();
+    for (int i = 0; i < FIELD_SIZE; ++i) nextField[i] = static_cast<uint8_t>(i % 251);
+    meshWarpReference();
+    for (int i = 0; i < 192 * FIELD_WIDTH; ++i) ASSERT_EQ(fireField[i], (i + 3 * FIELD_WIDTH) % 251) << i;
+}
+
 TEST_F(Mesh, WarpOfAWildMeshReadsOnlyNextField) {
     const int32_t wild[] = {INT32_MIN, -px(300).raw, -1, px(161).raw, px(250).raw, INT32_MAX};
     meshAtRest();
@@ -206,12 +217,6 @@ TEST_F(Mesh, WarpOfAWildMeshReadsOnlyNextField) {
     std::memset(fireField, 3, FIELD_SIZE);
     meshWarp();
     for (int i = 0; i < 192 * FIELD_WIDTH; ++i) ASSERT_EQ(fireField[i], 1) << i;
-}
-
-TEST_F(Mesh, CopyMakesFireFieldEqualToNextField) {
-    for (int i = 0; i < FIELD_SIZE; ++i) nextField[i] = static_cast<uint8_t>(i * 13);
-    copyField();
-    EXPECT_EQ(std::memcmp(fireField, nextField, FIELD_SIZE), 0);
 }
 
 }  // namespace

@@ -16,8 +16,7 @@ namespace {
 class Sparks : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetProgram();
-        buildSineTable();
+        resetProgramWithTables();
         resetTrail();
         resetSparks();
     }

@@ -1,5 +1,6 @@
 // The fast fire step, spring step, spring length, warp and trail against their plain transcriptions: the
-// same bytes and the same mesh, on real frames and on random fields and meshes.
+// same bytes and the same mesh, on real frames and on random fields and meshes, on every vector path
+// this processor runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,18 +11,22 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/frame_paths.h"
 #include "driver/frame_reference.h"
 #include "fire/fields.h"
 #include "fire/fire_reference.h"
 #include "math/tables.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_reference.h"
-#include "mesh/mesh_wide.h"
+#include "mesh/mesh_paths.h"
 #include "mesh/spring_length.h"
 #include "sparks/trail.h"
 #include "sparks/trail_reference.h"
 #include "support/test_host.h"
 #include "vga/vga.h"
+
+// How the tests name a path in their parameters.
+void PrintTo(VectorPath path, std::ostream* out) { *out << vectorPathName(path); }
 
 namespace {
 
@@ -35,20 +40,39 @@ protected:
     }
 };
 
-// The mesh steps, once with the wide-vector loops (where the processor has them) and once with
-// the baseline loops.
-class MeshPaths : public SpeedEquivalence, public ::testing::WithParamInterface<bool> {
+// The fast steps once on each vector path; those this processor lacks are skipped, plain never is.
+class OnEachPath : public SpeedEquivalence, public ::testing::WithParamInterface<VectorPath> {
 protected:
     void SetUp() override {
-        if (GetParam() && !meshWideVectorsAvailable()) GTEST_SKIP() << "this processor lacks the wide vectors";
+        if (!vectorPathRunnable(GetParam()))
+            GTEST_SKIP() << "this processor or build has no " << vectorPathName(GetParam()) << " path";
         SpeedEquivalence::SetUp();
-        meshWideVectorsAllowed = GetParam();
+        useVectorPath(GetParam());
     }
-    void TearDown() override { meshWideVectorsAllowed = true; }
+    void TearDown() override { useVectorPath(VectorPath::Plain); }
 };
 
-INSTANTIATE_TEST_SUITE_P(, MeshPaths, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Baseline"; });
+INSTANTIATE_TEST_SUITE_P(, OnEachPath, ::testing::ValuesIn(VECTOR_PATHS),
+                         [](const ::testing::TestParamInfo<VectorPath>& info) {
+                             return std::string(vectorPathName(info.param));
+                         });
+
+TEST(VectorPaths, RequestsByName) {
+    EXPECT_EQ(requestVectorPath("plain"), VectorPathRequest::Chosen);
+    EXPECT_EQ(vectorPathInUse(), VectorPath::Plain);
+    EXPECT_EQ(requestVectorPath(nullptr), VectorPathRequest::Chosen);
+    EXPECT_EQ(vectorPathInUse(), widestVectorPath());
+    for (VectorPath path : VECTOR_PATHS) {
+        EXPECT_EQ(requestVectorPath(vectorPathName(path)),
+                  vectorPathRunnable(path) ? VectorPathRequest::Chosen : VectorPathRequest::NotRunnable);
+        if (vectorPathRunnable(path)) {
+            EXPECT_EQ(vectorPathInUse(), path);
+        }
+    }
+    for (const char* name : {"bogus", "AVX2", "avx", " plain"}) EXPECT_EQ(requestVectorPath(name), VectorPathRequest::Unknown) << name;
+    EXPECT_TRUE(vectorPathRunnable(VectorPath::Plain));
+    useVectorPath(VectorPath::Plain);
+}
 
 void fillRandom(uint8_t* bytes, size_t size, std::mt19937& random) {
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(random());
@@ -87,7 +111,7 @@ void expectSameBlock(void (*step)(), void (*reference)(), const char* what) {
         << what << ", first difference at " << firstByteDifference(fast, fieldBlock, sizeof fast);
 }
 
-TEST_F(SpeedEquivalence, FireStepOnRandomAndExtremeFields) {
+TEST_P(OnEachPath, FireStepOnRandomAndExtremeFields) {
     std::mt19937 random(1);
     struct Case {
         const char* name;
@@ -133,11 +157,13 @@ std::vector<int32_t> springLengthArguments() {
     return arguments;
 }
 
-TEST_F(SpeedEquivalence, TrailAtRandomPhasesAndLengths) {
+TEST_P(OnEachPath, TrailAtRandomPhasesAndLengths) {
     std::mt19937 random(11);
     static Block fast, plain;
     for (int round = 0; round < 200; ++round) {
         orbitPhase = Fixed::fromRaw(static_cast<int32_t>(random()));
+        // Some trails whose dot angles wrap past the largest Fixed to the most negative one.
+        if (round < 20) orbitPhase = Fixed::fromRaw(INT32_MAX - static_cast<int32_t>(random() % 400000));
         pulsePhase = Fixed::fromRaw(static_cast<int32_t>(random()));
         orbitSwing = fixedSin(orbitPhase) * Fixed::fromInt(8);
         trailLength = round % 2 ? 701 : 1 + 2 * static_cast<int32_t>(random() % 351);
@@ -164,21 +190,31 @@ TEST_F(SpeedEquivalence, SpringLengthEqualsFixedSqrt) {
     EXPECT_EQ(failures, 0);
 }
 
-TEST_F(SpeedEquivalence, WideSpringLengthsEqualFixedSqrt) {
-    if (!meshWideVectorsAvailable()) GTEST_SKIP() << "this processor lacks the wide vectors";
+#if defined(EMBERFLOW_X86_PATHS)
+TEST_F(SpeedEquivalence, VectorSpringLengthsEqualFixedSqrt) {
+    struct Path {
+        VectorPath path;
+        void (*lengths)(const int32_t*, int32_t*);
+        size_t lanes;
+    };
+    const Path paths[] = {{VectorPath::Avx2, springLengthsAvx2, 8}, {VectorPath::Avx512, springLengthsAvx512, 16}};
     std::vector<int32_t> arguments = springLengthArguments();
-    int failures = 0;
-    for (size_t k = 0; k < arguments.size(); k += 16) {
-        int32_t lengths[16];
-        springLengthsWide(&arguments[k], lengths);
-        for (size_t lane = 0; lane < 16; ++lane) {
-            int32_t v = arguments[k + lane], plain = fixedSqrt(Fixed::fromRaw(v)).raw;
-            if (lengths[lane] != plain && ++failures <= 10)
-                ADD_FAILURE() << "raw " << v << ": " << lengths[lane] << " against " << plain;
+    for (const Path& p : paths) {
+        if (!vectorPathRunnable(p.path)) continue;
+        int failures = 0;
+        for (size_t k = 0; k < arguments.size(); k += p.lanes) {
+            int32_t lengths[16];
+            p.lengths(&arguments[k], lengths);
+            for (size_t lane = 0; lane < p.lanes; ++lane) {
+                int32_t v = arguments[k + lane], plain = fixedSqrt(Fixed::fromRaw(v)).raw;
+                if (lengths[lane] != plain && ++failures <= 10)
+                    ADD_FAILURE() << vectorPathName(p.path) << ", raw " << v << ": " << lengths[lane] << " against " << plain;
+            }
         }
+        EXPECT_EQ(failures, 0) << vectorPathName(p.path);
     }
-    EXPECT_EQ(failures, 0);
 }
+#endif
 
 // Steps the fast and the plain relaxation side by side from the same mesh and compares every node,
 // border velocities included, after every step.
@@ -211,7 +247,7 @@ void randomMesh(std::mt19937& random, int32_t spread, int32_t speed) {
         }
 }
 
-TEST_P(MeshPaths, RelaxationOfTheStartShapeAndOfRandomMeshes) {
+TEST_P(OnEachPath, RelaxationOfTheStartShapeAndOfRandomMeshes) {
     buildMesh();
     expectSameRelaxation(3000, "start shape");
 
@@ -236,7 +272,7 @@ TEST_P(MeshPaths, RelaxationOfTheStartShapeAndOfRandomMeshes) {
         }
 }
 
-TEST_P(MeshPaths, RelaxationOfWildMeshes) {
+TEST_P(OnEachPath, RelaxationOfWildMeshes) {
     // Squares that leave the Fixed range and wrap, negative sums, velocities that wrap.
     std::mt19937 random(3);
     for (int round = 0; round < 20; ++round) {
@@ -250,7 +286,7 @@ TEST_P(MeshPaths, RelaxationOfWildMeshes) {
     }
 }
 
-TEST_P(MeshPaths, WarpOfRandomMeshesAndFields) {
+TEST_P(OnEachPath, WarpOfRandomMeshesAndFields) {
     std::mt19937 random(4);
     struct Case {
         const char* name;
@@ -279,25 +315,6 @@ TEST_P(MeshPaths, WarpOfRandomMeshesAndFields) {
         }
         fillRandom(fieldBlock, sizeof fieldBlock, random);
         expectSameBlock(meshWarp, meshWarpReference, "wild");
-    }
-}
-
-TEST_P(MeshPaths, WarpHonoursTheRowOffsetTable) {
-    // A table other than the one start-up builds: rows taken two further down.
-    for (int i = 0; i < ROW_OFFSET_COUNT; ++i) rowOffsets[i] = std::min(160 * i + 320, 31840);
-    std::mt19937 random(5);
-    for (int round = 0; round < 4; ++round) {
-        randomMesh(random, round * 65536, 0);
-        for (int i = 0; i < MESH_COLUMNS; ++i) {
-            meshNode(i, 0).y = Fixed::fromInt(0);
-            meshNode(i, MESH_ROWS - 1).y = Fixed::fromInt(180);
-        }
-        for (int j = 0; j < MESH_ROWS; ++j) {
-            meshNode(0, j).x = Fixed::fromInt(0);
-            meshNode(MESH_COLUMNS - 1, j).x = Fixed::fromInt(150);
-        }
-        fillRandom(fieldBlock, sizeof fieldBlock, random);
-        expectSameBlock(meshWarp, meshWarpReference, "other row offsets");
     }
 }
 
@@ -331,7 +348,7 @@ DemoRun runDemoWith(bool (*frame)()) {
     return run;
 }
 
-TEST_P(MeshPaths, WholeFramesShowTheSamePictures) {
+TEST_P(OnEachPath, WholeFramesShowTheSamePictures) {
     DemoRun fast = runDemoWith(runFrame);
     DemoRun plain = runDemoWith(runFrameReference);
     ASSERT_EQ(fast.screens.size(), 1599u);  // the run-out started at frame 1500 ends the loop at 1600

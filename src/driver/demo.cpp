@@ -1,6 +1,7 @@
 // Runs the demo: the start-up sequence, the frame with its run control, and the exit screen.
 #include "driver/demo.h"
 
+#include "driver/frame_paths.h"
 #include "driver/frame_steps.h"
 #include "fire/cooling.h"
 #include "fire/fields.h"
@@ -18,6 +19,7 @@ int32_t exitCountdown;
 int32_t warpPhase;
 
 bool startUp(const char* imageFileName) {
+    useWidestVectorPathUnlessChosen();
     vsyncEnabled = 1;
     exitCountdown = 0;
     warpPhase = 0;

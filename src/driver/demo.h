@@ -22,9 +22,9 @@ extern int32_t vsyncEnabled;   // 1: wait for retrace before each blit
 extern int32_t exitCountdown;  // 0 while running; the frames left during the run-out
 extern int32_t warpPhase;      // 0: this frame relaxes the mesh and copies; 1: it warps
 
-// Builds every table and buffer and switches to mode 0x13. False when the image could not
-// be opened: the screen is back in text mode with the message shown, and the demo must end
-// (with status 0). The fields must hold zeros, as they do at program start.
+// Takes the widest vector path unless one was chosen, builds every table and buffer and switches
+// to mode 0x13. False when the image could not be opened: the screen is back in text mode with
+// the message shown, and the demo must end (with status 0). The fields must hold zeros, as they do at program start.
 bool startUp(const char* imageFileName = IMAGE_FILE_NAME);
 // Runs one frame; false when the run-out has ended and no step of this frame ran.
 bool runFrame();

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "math/vector_path.h"
+
 constexpr int FIELD_WIDTH = 160;
 constexpr int FIELD_HEIGHT = 200;
 constexpr int FIELD_SIZE = FIELD_WIDTH * FIELD_HEIGHT;
@@ -16,5 +18,16 @@ inline constexpr uint8_t* fireField = fieldBlock;
 inline constexpr uint8_t* nextField = fieldBlock + FIELD_SIZE;
 inline constexpr uint8_t* coolingMap = fieldBlock + 2 * FIELD_SIZE;
 
-// nextField rows 0 to 197 from the four cells around the cell below in fireField, less the cooling.
-void fireStep();
+// nextField rows 0 to 197 from the four cells around the cell below in fireField, less the cooling,
+// through the vector path in use (see driver/frame_paths.h).
+extern void (*fireStepInUse)();
+inline void fireStep() { fireStepInUse(); }
+// The fire step as each vector path compiles it; all give the same bytes.
+void fireStepPlain();
+#if defined(EMBERFLOW_X86_PATHS)
+void fireStepAvx2();
+void fireStepAvx512();
+#endif
+#if defined(EMBERFLOW_ARM64_PATHS)
+void fireStepNeon();
+#endif

@@ -6,8 +6,7 @@
 
 #include "fire/fields.h"
 #include "math/tables.h"
-#include "mesh/mesh_reference.h"
-#include "mesh/mesh_wide.h"
+#include "mesh/mesh_paths.h"
 #include "mesh/spring_length.h"
 
 MeshNode mesh[MESH_COLUMNS * MESH_ROWS];
@@ -93,7 +92,7 @@ void measure(int slot, const MeshNode& a, const MeshNode& b, Fixed rest) {
 
 // The length and force factor of a spring are the same whichever end is the centre, since the
 // squares do not change when the separation changes sign; only the impulse's separation does.
-void settleSprings(SpringBatch& batch) {
+EMBERFLOW_INLINE void settleSprings(SpringBatch& batch) {
     for (int k = 0; k < SPRING_SLOTS; ++k) {
         Fixed dx = Fixed::fromRaw(batch.dx[k]), dy = Fixed::fromRaw(batch.dy[k]);
         Fixed f = (Fixed::fromRaw(batch.rest[k]) - springLength(Fixed::fromRaw(batch.squared[k]))) * SPRING_CONSTANT;
@@ -107,9 +106,9 @@ void settleSprings(SpringBatch& batch) {
 
 constexpr bool isCentre(int i, int j) { return i > 0 && i < MESH_COLUMNS - 1 && j > 0 && j < MESH_ROWS - 1; }
 
-}  // namespace
-
-void meshRelax() {
+// The spring step, with the impulses worked out by settle.
+template <void (*Settle)(SpringBatch&)>
+EMBERFLOW_INLINE void relaxWith() {
     // Every spring that an interior centre visits is worked out once, with the impulses for both
     // of its ends. Two diagonals of each kind join border nodes, which no centre visits; they are
     // worked out and go unused, and so do the spare slots.
@@ -122,10 +121,7 @@ void meshRelax() {
             measure(upRightSlot(i, j + 1), meshNode(i, j + 1), meshNode(i + 1, j), diagonal);
         }
     for (int k = SPRING_COUNT; k < SPRING_SLOTS; ++k) measure(k, meshNode(0, 0), meshNode(1, 0), axialColumn);
-    if (meshWideVectorsAllowed && meshWideVectorsAvailable())
-        settleSpringsWide(springBatch);
-    else
-        settleSprings(springBatch);
+    Settle(springBatch);
 
     // Each node gathers the impulses of the springs whose other end is an interior node, a centre.
     // The sums wrap, so their order does not matter. Positions are not read again, so an interior
@@ -159,15 +155,6 @@ void meshRelax() {
     }
 }
 
-namespace {
-
-// Whether rowOffsets holds what buildRowOffsets puts there; the fast paths work the offsets out.
-bool standardRowOffsets() {
-    bool standard = true;
-    for (int i = 0; i < ROW_OFFSET_COUNT; ++i) standard &= rowOffsets[i] == FIELD_WIDTH * i + FIELD_WIDTH;
-    return standard;
-}
-
 // Corners this close to the field keep every sum of the warp far from wrapping.
 bool smallCell(const MeshNode& tl, const MeshNode& tr, const MeshNode& bl, const MeshNode& br) {
     constexpr int32_t LIMIT = 1 << 28;
@@ -177,16 +164,8 @@ bool smallCell(const MeshNode& tl, const MeshNode& tr, const MeshNode& bl, const
     return small;
 }
 
-// The source of a sample, clamped into nextField. Clamping changes no sample that lies inside, so
-// this is the plain warp's choice inside and outside alike.
-inline uint8_t clampedSample(uint32_t px, uint32_t py) {
-    int row = std::clamp(static_cast<int32_t>(py) >> 16, 0, ROW_OFFSET_COUNT - 1);
-    int index = (static_cast<int32_t>(px) >> 16) + FIELD_WIDTH * row + FIELD_WIDTH;
-    return nextField[std::clamp(index, 0, FIELD_SIZE - 1)];
-}
-
 // Any cell, the sums wrapping as they may.
-void warpCellClamped(const WarpCell& c) {
+EMBERFLOW_INLINE void warpCellClamped(const WarpCell& c) {
     uint32_t lx = static_cast<uint32_t>(c.leftX), ly = static_cast<uint32_t>(c.leftY);
     uint32_t rx = static_cast<uint32_t>(c.rightX), ry = static_cast<uint32_t>(c.rightY);
     uint8_t* out = c.out;
@@ -202,43 +181,23 @@ void warpCellClamped(const WarpCell& c) {
     }
 }
 
-// A small cell, row by row: the samples of a row lie on a line, so its two ends bound them, and a
-// row inside nextField needs no clamping.
-void warpCellRows(const WarpCell& c) {
+// A small cell, row by row.
+EMBERFLOW_INLINE bool warpCellRows(const WarpCell& c) {
     int32_t lx = c.leftX, ly = c.leftY, rx = c.rightX, ry = c.rightY;
     uint8_t* out = c.out;
     for (int k = 0; k < MESH_CELL_SIZE; ++k, out += FIELD_WIDTH) {
-        int32_t sx = (rx - lx) >> 4, sy = (ry - ly) >> 4;
-        int32_t ex = lx + 15 * sx, ey = ly + 15 * sy;
-        int32_t rowLow = std::min(ly, ey) >> 16, rowHigh = std::max(ly, ey) >> 16;
-        int32_t columnLow = std::min(lx, ex) >> 16, columnHigh = std::max(lx, ex) >> 16;
-        bool inside = rowLow >= 0 && rowHigh < ROW_OFFSET_COUNT &&
-                      columnLow + FIELD_WIDTH * rowLow + FIELD_WIDTH >= 0 &&
-                      columnHigh + FIELD_WIDTH * rowHigh + FIELD_WIDTH < FIELD_SIZE;
-        int32_t px = lx, py = ly;
-        if (inside) {
-            for (int m = 0; m < MESH_CELL_SIZE; ++m, px += sx, py += sy)
-                out[m] = nextField[(px >> 16) + FIELD_WIDTH * (py >> 16) + FIELD_WIDTH];
-        } else {
-            for (int m = 0; m < MESH_CELL_SIZE; ++m, px += sx, py += sy)
-                out[m] = clampedSample(static_cast<uint32_t>(px), static_cast<uint32_t>(py));
-        }
+        warpRowSmall(out, lx, ly, (rx - lx) >> 4, (ry - ly) >> 4);
         lx += c.leftStepX;
         ly += c.leftStepY;
         rx += c.rightStepX;
         ry += c.rightStepY;
     }
+    return true;
 }
 
-}  // namespace
-
-void meshWarp() {
-    // With another row-offset table only the plain warp knows what to read.
-    if (!standardRowOffsets()) {
-        meshWarpReference();
-        return;
-    }
-    const bool wide = meshWideVectorsAllowed && meshWideVectorsAvailable();
+// The warp, with the small cells resampled by Cell where it can, else row by row.
+template <bool (*Cell)(const WarpCell&)>
+EMBERFLOW_INLINE void warpWith() {
     for (int b = 0; b < MESH_ROWS - 1; ++b) {
         for (int a = 0; a < MESH_COLUMNS - 1; ++a) {
             const MeshNode& tl = meshNode(a, b);
@@ -257,10 +216,28 @@ void meshWarp() {
                                    fireField + 2560 * b + 16 * a};
             if (!smallCell(tl, tr, bl, br))
                 warpCellClamped(cell);
-            else if (!(wide && warpCellWide(cell)))
+            else if (!Cell(cell))
                 warpCellRows(cell);
         }
     }
 }
+
+// The plain path's small cells go row by row to begin with.
+EMBERFLOW_INLINE bool noCell(const WarpCell&) { return false; }
+
+}  // namespace
+
+void meshRelaxPlain() { relaxWith<settleSprings>(); }
+void meshWarpPlain() { warpWith<noCell>(); }
+
+#if defined(EMBERFLOW_X86_PATHS)
+EMBERFLOW_AVX2 void meshRelaxAvx2() { relaxWith<settleSpringsAvx2>(); }
+EMBERFLOW_AVX2 void meshWarpAvx2() { warpWith<warpCellAvx2>(); }
+EMBERFLOW_AVX512 void meshRelaxAvx512() { relaxWith<settleSpringsAvx512>(); }
+EMBERFLOW_AVX512 void meshWarpAvx512() { warpWith<warpCellAvx512>(); }
+#endif
+
+void (*meshRelaxInUse)() = meshRelaxPlain;
+void (*meshWarpInUse)() = meshWarpPlain;
 
 void copyField() { std::memcpy(fireField, nextField, FIELD_SIZE); }

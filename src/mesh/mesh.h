@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "math/fixed.h"
+#include "math/vector_path.h"
 
 constexpr int MESH_COLUMNS = 11;
 constexpr int MESH_ROWS = 13;
@@ -26,8 +27,21 @@ inline MeshNode& meshNode(int i, int j) { return mesh[MESH_ROWS * i + j]; }
 // The perturbed start shape: border nodes at rest, interior within 8 pixels of rest, all still.
 void buildMesh();
 // One spring step: impulses from every interior centre to its eight neighbours, then move and damp.
-void meshRelax();
-// fireField rows 0 to 191 resampled from nextField through the mesh's 120 cells.
-void meshWarp();
+// Through the vector path in use (see driver/frame_paths.h), as meshWarp is.
+extern void (*meshRelaxInUse)();
+inline void meshRelax() { meshRelaxInUse(); }
+// fireField rows 0 to 191 resampled from nextField through the mesh's 120 cells. Source row r starts
+// at 160 r + 160, as in the row-offset table that start-up builds: the warp works the offsets out.
+extern void (*meshWarpInUse)();
+inline void meshWarp() { meshWarpInUse(); }
+// The spring step and the warp as each vector path has them; all give the same mesh and bytes.
+void meshRelaxPlain();
+void meshWarpPlain();
+#if defined(EMBERFLOW_X86_PATHS)
+void meshRelaxAvx2();
+void meshWarpAvx2();
+void meshRelaxAvx512();
+void meshWarpAvx512();
+#endif
 // The plain copy of nextField into fireField on the frames that do not warp.
 void copyField();

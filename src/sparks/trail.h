@@ -5,6 +5,7 @@
 
 #include "math/fixed.h"
 #include "math/tables.h"
+#include "math/vector_path.h"
 
 constexpr int32_t TRAIL_LIMIT = 700;
 constexpr int32_t TRAIL_GROWTH = 2;
@@ -29,5 +30,12 @@ inline Fixed orbitRadius(Fixed lobe, Fixed depth) {
     return (fixedSin(lobe - orbitSwing) * depth + Fixed::fromInt(2)) * Fixed::fromInt(20);
 }
 inline Fixed orbitRadiusAt(Fixed lobe) { return orbitRadius(lobe, fixedSin(pulsePhase)); }
-// Stamps trailLength blocks of 2 x 3 bytes of 255 into fireField.
-void drawOrbitTrail();
+// Stamps trailLength blocks of 2 x 3 bytes of 255 into fireField, through the vector path in use
+// (see driver/frame_paths.h).
+extern void (*drawOrbitTrailInUse)();
+inline void drawOrbitTrail() { drawOrbitTrailInUse(); }
+// The trail as each vector path has it; all stamp the same bytes.
+void drawOrbitTrailPlain();
+#if defined(EMBERFLOW_X86_PATHS)
+void drawOrbitTrailAvx2();
+#endif

@@ -8,6 +8,7 @@
 
 #include "driver/demo.h"
 #include "mesh/mesh.h"
+#include "platform/common/vector_choice.h"
 #include "sparks/sparks.h"
 #include "sparks/trail.h"
 #include "vga/host.h"
@@ -37,6 +38,7 @@ int64_t largestMeshOffset() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    chooseVectorPathOrExit("emberflow-soak");
     long frames = 0;
     if (argc < 2 || std::from_chars(argv[1], argv[1] + std::string_view(argv[1]).size(), frames).ec != std::errc() ||
         frames < 1) {

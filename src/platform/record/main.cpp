@@ -6,6 +6,7 @@
 
 #include "driver/demo.h"
 #include "platform/common/image_lookup.h"
+#include "platform/common/vector_choice.h"
 #include "platform/record/options.h"
 #include "platform/record/picture_note.h"
 #include "platform/record/recorder_host.h"
@@ -27,6 +28,7 @@ std::string joinPaths(const std::vector<std::string>& paths) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    chooseVectorPathOrExit("emberflow-record");
     Options options;
     ParseResult parsed = parseOptions(argc, argv, options);
     if (parsed.status == ParseStatus::Help) {

@@ -9,6 +9,7 @@
 #include "driver/demo.h"
 #include "platform/common/image_lookup.h"
 #include "platform/common/retrace_clock.h"
+#include "platform/common/vector_choice.h"
 #include "platform/sdl/window.h"
 #include "vga/host.h"
 
@@ -119,6 +120,7 @@ void hostWriteOutput(const char* data, size_t size) { std::fwrite(data, 1, size,
 void hostFlushOutput() { std::fflush(stdout); }
 
 int main(int argc, char** argv) {
+    chooseVectorPathOrExit("emberflow");
     Arguments arguments;
     if (int status = readArguments(argc, argv, arguments); status >= 0) return status;
     if (arguments.image.empty()) arguments.image = findImage().path;

@@ -12,6 +12,7 @@
 #include "driver/demo.h"
 #include "platform/common/image_lookup.h"
 #include "platform/common/retrace_clock.h"
+#include "platform/common/vector_choice.h"
 #include "platform/terminal/frame_encoder.h"
 #include "platform/terminal/image_encoder.h"
 #include "platform/terminal/key_decoder.h"
@@ -359,6 +360,7 @@ int readArguments(int argc, char** argv, Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    chooseVectorPathOrExit("emberflow-term");
     Arguments arguments;
     if (int status = readArguments(argc, argv, arguments); status >= 0) return status;
     if (arguments.image.empty()) arguments.image = findImage().path;

@@ -1,15 +1,13 @@
 // The spring step's roots and impulses and the warp's sampling in 512-bit vector instructions, for
-// x86-64 processors that have them (picked at run time); elsewhere the baseline loops run.
-#include "mesh/mesh_wide.h"
+// the AVX-512 path.
+#include "mesh/mesh_paths.h"
 
 #include <algorithm>
 
 #include "fire/fields.h"
 #include "math/tables.h"
 
-bool meshWideVectorsAllowed = true;
-
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(EMBERFLOW_X86_PATHS)
 
 // GCC 12 takes the intrinsics' deliberately undefined vectors for uninitialised variables.
 #if !defined(__clang__)
@@ -22,14 +20,7 @@ bool meshWideVectorsAllowed = true;
 #pragma GCC diagnostic pop
 #endif
 
-#define EMBERFLOW_WIDE __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")))
-
-bool meshWideVectorsAvailable() {
-    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                  __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
-                                  __builtin_cpu_supports("avx512vbmi");
-    return available;
-}
+#define EMBERFLOW_WIDE EMBERFLOW_AVX512
 
 namespace {
 
@@ -92,11 +83,11 @@ EMBERFLOW_WIDE inline __m512i springLengths16(const int32_t* squaredLengths) {
 
 }  // namespace
 
-EMBERFLOW_WIDE void springLengthsWide(const int32_t* squared, int32_t* lengths) {
+EMBERFLOW_WIDE void springLengthsAvx512(const int32_t* squared, int32_t* lengths) {
     _mm512_storeu_si512(lengths, springLengths16(squared));
 }
 
-EMBERFLOW_WIDE void settleSpringsWide(SpringBatch& batch) {
+EMBERFLOW_WIDE void settleSpringsAvx512(SpringBatch& batch) {
     const __m512i springConstant = _mm512_set1_epi32(SPRING_CONSTANT.raw);
     for (int k = 0; k < SPRING_SLOTS; k += 16) {
         __m512i length = springLengths16(batch.squared + k);
@@ -145,7 +136,7 @@ EMBERFLOW_WIDE inline __m512i rowPicks(int32_t x, int32_t stepX, int32_t y, int3
 // the cell's leftmost column. The bounds are exact, as a row's first and last samples bound the
 // rest, and with corners this small no sum wraps. Table rows past the last source row may run
 // into coolingMap, still inside fieldBlock; their bytes are never picked.
-EMBERFLOW_WIDE bool warpCellWide(const WarpCell& c) {
+EMBERFLOW_WIDE bool warpCellAvx512(const WarpCell& c) {
     // Lane k: destination row k's left point, its sample step and its last sample.
     __m512i lx = line(c.leftX, c.leftStepX), ly = line(c.leftY, c.leftStepY);
     __m512i sx = _mm512_srai_epi32(_mm512_sub_epi32(line(c.rightX, c.rightStepX), lx), 4);
@@ -240,12 +231,5 @@ EMBERFLOW_WIDE bool warpCellWide(const WarpCell& c) {
     }
     return true;
 }
-
-#else
-
-bool meshWideVectorsAvailable() { return false; }
-void springLengthsWide(const int32_t*, int32_t*) {}
-void settleSpringsWide(SpringBatch&) {}
-bool warpCellWide(const WarpCell&) { return false; }
 
 #endif
