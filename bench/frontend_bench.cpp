@@ -18,7 +18,7 @@
 #ifdef EMBERFLOW_BENCH_WINDOW
 #include "platform/common/rgb.h"
 #include "platform/sdl/picture_painter.h"
-#include "platform/sdl/sharp_scale.h"
+#include "platform/common/sharp_scale.h"
 #endif
 
 namespace {

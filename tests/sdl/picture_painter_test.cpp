@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "platform/sdl/layout.h"
+#include "platform/common/layout.h"
 #include "platform/sdl/picture_painter.h"
-#include "platform/sdl/screen_changes.h"
-#include "platform/sdl/sharp_scale.h"
+#include "platform/common/screen_changes.h"
+#include "platform/common/sharp_scale.h"
 
 namespace {
 

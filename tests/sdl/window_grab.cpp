@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "platform/sdl/screenshot.h"
+#include "platform/common/png_writer.h"
 #include "wait.h"
 #include "window_search.h"
 

@@ -11,9 +11,9 @@
 
 #include "driver/demo.h"
 #include "platform/common/text_screen.h"
-#include "platform/sdl/layout.h"
+#include "platform/common/layout.h"
 #include "platform/sdl/screenshot.h"
-#include "platform/sdl/sharp_scale.h"
+#include "platform/common/sharp_scale.h"
 #include "support/png_reader.h"
 #include "support/process.h"
 #include "expected_frames.h"

@@ -7,9 +7,9 @@
 
 #include "platform/common/rgb.h"
 #include "platform/common/text_screen.h"
-#include "platform/sdl/layout.h"
+#include "platform/common/layout.h"
 #include "platform/sdl/picture_painter.h"
-#include "platform/sdl/screen_changes.h"
+#include "platform/common/screen_changes.h"
 #include "vga/host.h"
 
 namespace {

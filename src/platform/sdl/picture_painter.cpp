@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/sdl/layout.h"
+#include "platform/common/layout.h"
 
 PixelRect PicturePainter::paint(const uint8_t* indices, int width, int height, const uint32_t rgb[256],
                                 uint32_t* out, int outputWidth, int outputHeight, int pitch, bool whole) {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/sdl/screen_changes.h"
-#include "platform/sdl/sharp_scale.h"
+#include "platform/common/screen_changes.h"
+#include "platform/common/sharp_scale.h"
 
 // Paints the emulated screen, enlarged sharply into its 4:3 place with black bars around it, into
 // an output of 0xFFRRGGBB pixels that keeps what was painted there before: each frame redraws only

@@ -17,10 +17,6 @@ struct IndexedImage {
 // Returns the name, or an empty string with the reason in problem.
 std::string saveScreenshot(const IndexedImage& image, std::string& problem);
 
-// Writes width x height 0xRRGGBB pixels (the top byte ignored) to the open file descriptor fd
-// (which stays open) as an 8-bit RGB PNG. False when libpng or a write fails; *problem then says why.
-bool writeRgbPng(int fd, const uint32_t* pixels, int width, int height, const char** problem);
-
 // The size of the second picture each screenshot saves: the screen as the window shows it at 4:3,
 // enlarged sharply as in the window, for viewers that ignore a PNG's pixel shape.
 constexpr int SHOWN_SCREENSHOT_WIDTH = 1280, SHOWN_SCREENSHOT_HEIGHT = 960;

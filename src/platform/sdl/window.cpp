@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/sdl/layout.h"
+#include "platform/common/layout.h"
 #include "platform/sdl/picture.h"
 #include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/x_server.h"

@@ -21,7 +21,7 @@
 #include "platform/common/retrace_clock.h"
 #include "platform/common/rgb.h"
 #include "platform/common/text_screen.h"
-#include "platform/sdl/sharp_scale.h"
+#include "platform/common/sharp_scale.h"
 #include "platform/web/keys.h"
 #include "platform/web/sha256.h"
 #include "tools/image/cooling_image.h"

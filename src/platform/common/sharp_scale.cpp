@@ -1,10 +1,10 @@
 // The processor's sharp enlargement: whole-number nearest neighbour, then one linear step.
-#include "platform/sdl/sharp_scale.h"
+#include "platform/common/sharp_scale.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sdl/layout.h"
+#include "platform/common/layout.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Finding the changed rectangle of the screen by comparing it with the one last shown.
-#include "platform/sdl/screen_changes.h"
+#include "platform/common/screen_changes.h"
 
 #include <algorithm>
 #include <cstring>

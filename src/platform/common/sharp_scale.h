@@ -1,10 +1,10 @@
-// The sharp enlargement done on the processor, for renderers without a graphics card behind them.
+// The sharp enlargement done on the processor (whole multiples by nearest neighbour, then linear), for the window without a graphics card and for the web page.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/screen_changes.h"
+#include "platform/common/screen_changes.h"
 
 // What a graphics card does with the two-step enlargement (nearest neighbour by whole numbers,
 // then linear to the destination size), done directly: each destination pixel is one source
