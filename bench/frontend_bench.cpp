@@ -1,5 +1,6 @@
 // The front ends' share of a frame: encoding a steady-state frame for a 160 x 50 terminal, and
-// turning a screen into a window's pixels on the processor.
+// turning a screen into a window's pixels on the processor (the whole picture, and a frame's
+// changes as the window paints them).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,7 +17,8 @@
 #endif
 #ifdef EMBERFLOW_BENCH_WINDOW
 #include "platform/common/rgb.h"
-#include "platform/sdl/sharp_scale.h"
+#include "platform/sdl/picture_painter.h"
+#include "platform/common/sharp_scale.h"
 #endif
 
 namespace {
@@ -68,22 +70,54 @@ void benchmarkTerminalImage(benchmark::State& state, PictureProtocol protocol, i
 #endif
 
 #ifdef EMBERFLOW_BENCH_WINDOW
+constexpr int WINDOW_WIDTH = 1280, WINDOW_HEIGHT = 960;
+
 // A steady-state screen coloured through the DAC and enlarged on the processor to a 1280 x 960
-// window, the first window on a 1920 x 1080 desktop, as the window does without a graphics card.
-void benchmarkRgbFrame(benchmark::State& state) {
-    constexpr int WIDTH = 1280, HEIGHT = 960;
+// window, the first window on a 1920 x 1080 desktop, all of it: the plain way, for comparison.
+void benchmarkWholePicture(benchmark::State& state) {
     runToSteadyState();
     SharpScaler scaler;
-    scaler.configure(SCREEN_WIDTH, SCREEN_HEIGHT, WIDTH, HEIGHT);
-    std::vector<uint32_t> pixels(static_cast<size_t>(WIDTH) * HEIGHT);
+    scaler.configure(SCREEN_WIDTH, SCREEN_HEIGHT, WINDOW_WIDTH, WINDOW_HEIGHT);
+    std::vector<uint32_t> pixels(static_cast<size_t>(WINDOW_WIDTH) * WINDOW_HEIGHT);
     for (auto _ : state) {
         uint32_t rgb[256];
         dacToRgb(vgaDac, rgb);
-        scaler.scale(vgaMemory, rgb, pixels.data(), WIDTH);
+        scaler.scale(vgaMemory, rgb, pixels.data(), WINDOW_WIDTH);
         benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
+    state.SetBytesProcessed(int64_t(state.iterations()) * WINDOW_WIDTH * WINDOW_HEIGHT * 4);
+}
+
+// What the window does for each frame on the processor: the screens of frames 401 to 656 in turn,
+// each painted into the 1280 x 960 window where it differs from the one before. The counter is
+// the share of the window's pixels a frame paints and sends.
+void benchmarkRgbFrame(benchmark::State& state) {
+    constexpr int FRAMES = 256;
+    runToSteadyState();
+    std::vector<uint8_t> screens(static_cast<size_t>(FRAMES) * SCREEN_SIZE);
+    for (int n = 0; n < FRAMES; ++n) {
+        runFrame();
+        std::memcpy(&screens[static_cast<size_t>(n) * SCREEN_SIZE], vgaMemory, SCREEN_SIZE);
+    }
+    uint32_t rgb[256];
+    dacToRgb(vgaDac, rgb);
+    std::vector<uint32_t> pixels(static_cast<size_t>(WINDOW_WIDTH) * WINDOW_HEIGHT);
+    PicturePainter painter;
+    painter.paint(screens.data(), SCREEN_WIDTH, SCREEN_HEIGHT, rgb, pixels.data(), WINDOW_WIDTH, WINDOW_HEIGHT,
+                  WINDOW_WIDTH, true);
+    double painted = 0;
+    int n = 1;
+    for (auto _ : state) {
+        dacToRgb(vgaDac, rgb);
+        PixelRect part = painter.paint(&screens[static_cast<size_t>(n) * SCREEN_SIZE], SCREEN_WIDTH, SCREEN_HEIGHT,
+                                       rgb, pixels.data(), WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_WIDTH, false);
+        painted += double(part.width) * part.height / (double(WINDOW_WIDTH) * WINDOW_HEIGHT);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+        n = (n + 1) % FRAMES;
+    }
+    state.counters["painted"] = benchmark::Counter(painted, benchmark::Counter::kAvgIterations);
 }
 #endif
 
@@ -97,5 +131,6 @@ void registerFrontEndBenchmarks() {
 #endif
 #ifdef EMBERFLOW_BENCH_WINDOW
     benchmark::RegisterBenchmark("rgbFrame", benchmarkRgbFrame);
+    benchmark::RegisterBenchmark("rgbFrame/wholePicture", benchmarkWholePicture);
 #endif
 }

@@ -10,7 +10,7 @@ build_packages=(cmake make g++ pkg-config libssl-dev libsdl2-dev libpng-dev libg
 arm64_packages=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libssl-dev:arm64 libpng-dev:arm64 libgif-dev:arm64
                 zlib1g-dev:arm64)
 web_packages=(cmake make g++ zlib1g-dev console-setup-linux emscripten python3)
-package_packages=(dpkg-dev)
+package_packages=(dpkg-dev file)  # file: CPack reads the programs' libraries with it
 test_packages=(chromium nodejs libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox tmux valgrind ffmpeg clang libclang-rt-14-dev
   man-db desktop-file-utils)
 
@@ -24,7 +24,10 @@ case "${1:-build}" in
 esac
 
 missing=()
+declare -A seen=()
 for package in "${wanted[@]}"; do
+  [[ -n "${seen[$package]:-}" ]] && continue
+  seen[$package]=1
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi

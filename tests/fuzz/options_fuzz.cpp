@@ -35,14 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argv.push_back(nullptr);
 
     Options options;
-    std::string problem = parseOptions(static_cast<int>(argv.size() - 1), argv.data(), options);
-    if (problem == "help") {
+    ParseResult parsed = parseOptions(static_cast<int>(argv.size() - 1), argv.data(), options);
+    const std::string& problem = parsed.problem;
+    if (parsed.status == ParseStatus::Help) {
         bool asked = false;
         for (const std::string& argument : arguments) asked = asked || argument == "--help" || argument == "-h";
         FUZZ_CHECK(asked);
         return 0;
     }
-    if (!problem.empty()) {
+    FUZZ_CHECK((parsed.status == ParseStatus::Problem) == !problem.empty());
+    if (parsed.status == ParseStatus::Problem) {
         // The message follows "emberflow-record: " and names the option or the argument.
         FUZZ_CHECK(startsWith(problem, "--") || startsWith(problem, "unknown option '"));
         return 0;
@@ -60,5 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!options.scaleGiven || !options.gif.empty() || !options.video.empty());
     FUZZ_CHECK(!options.fromGiven || !options.png.empty() || !options.gif.empty() || !options.video.empty());
     FUZZ_CHECK(!options.image.empty());
+    VideoContainer container;
+    FUZZ_CHECK(options.video.empty() || (videoContainerFor(options.video, container) && container == options.videoContainer));
+    FUZZ_CHECK(!(options.raw == STANDARD_OUTPUT && options.trace == STANDARD_OUTPUT));
+    // Every output asked for gets a frame.
+    bool anyOutput = !options.raw.empty() || !options.trace.empty() || !options.png.empty() || !options.gif.empty() ||
+                     !options.video.empty();
+    FUZZ_CHECK(!anyOutput || options.frames >= 1);
+    FUZZ_CHECK(options.png.empty() || options.frames / options.every * options.every >= options.from);
+    FUZZ_CHECK((options.gif.empty() && options.video.empty()) || options.from <= options.frames);
     return 0;
 }

@@ -3,10 +3,12 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "driver/demo.h"
@@ -158,7 +160,7 @@ TEST(RecordPng, EveryAndFromChooseTheFrames) {
         {{"--frames", "23", "--every", "5"}, {"frame-000005.png", "frame-000010.png", "frame-000015.png", "frame-000020.png"}},
         {{"--frames", "12", "--from", "10"}, {"frame-000010.png", "frame-000011.png", "frame-000012.png"}},
         {{"--frames", "30", "--from", "11", "--every", "10"}, {"frame-000020.png", "frame-000030.png"}},
-        {{"--frames", "3", "--every", "4"}, {}},
+        {{"--frames", "20", "--from", "11", "--every", "20"}, {"frame-000020.png"}},
     };
     for (const Case& c : cases) {
         fs::path folder = scratch("png-every");
@@ -197,20 +199,108 @@ TEST(RecordPng, ExitScreenFadesInTwentySteps) {
     EXPECT_EQ(last.pixels[0], 0);
 }
 
-// --- GIF ---
-
-// GIF frame n shows picture round(n x 125875 / 89800): 50 frames a second of a 125875/1796 Hz
-// display; the run's last picture ends the GIF even when the rounding passes it by.
-std::vector<int> gifPictures(int pictures) {
-    std::vector<int> shown;
-    for (int64_t n = 0;; ++n) {
-        int k = static_cast<int>((2 * n * 125875 + 89800) / 179600);
-        if (k >= pictures) break;
-        shown.push_back(k);
+TEST(RecordFiles, RawAndTraceAreMadeAnewEachRun) {
+    struct Case {
+        const char* option;
+        size_t size;  // of three frames
+    };
+    for (Case c : {Case{"--raw", 3 * 64000}, Case{"--trace", 3 * (64 + 5)}}) {
+        SCOPED_TRACE(c.option);
+        fs::path folder = scratch("anew");
+        writeFile(folder / "out", std::string(500000, 'x'));
+        Outcome run = record(folder, {"--frames", "3", c.option, path(folder / "out")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        // The old file was longer than the new one.
+        EXPECT_EQ(readFile(folder / "out").size(), c.size);
     }
-    if (shown.back() != pictures - 1) shown.push_back(pictures - 1);
-    return shown;
 }
+
+// The trace is hashed on several threads where the processors allow; it is the same on one.
+TEST(RecordFiles, TheTraceIsTheSameOnOneTwoOrAllProcessors) {
+    std::string taskset = findProgram("taskset");
+    ASSERT_FALSE(taskset.empty()) << "taskset (Debian package util-linux) is needed";
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> cpus;
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &allowed)) cpus.push_back(i);
+    fs::path folder = scratch("trace-processors");
+    // A key ends the run, so the trace holds the fade's lines too.
+    std::vector<std::string> args = {EMBERFLOW_RECORDER, "--image", EMBERFLOW_TEST_IMAGE, "--frames", "1000", "--key", "200:27", "--trace"};
+    args.push_back(path(folder / "all.txt"));
+    Outcome all = runProgram(args, folder);
+    ASSERT_EQ(all.status, 0) << all.err;
+    std::string expected = readFile(folder / "all.txt");
+    EXPECT_EQ(lineCount(expected), 299 + 20);
+    std::vector<std::string> lists = {std::to_string(cpus[0])};
+    if (cpus.size() >= 2) lists.push_back(std::to_string(cpus[0]) + ',' + std::to_string(cpus[1]));
+    for (const std::string& list : lists) {
+        SCOPED_TRACE("processors " + list);
+        std::vector<std::string> pinned = {taskset, "-c", list};
+        pinned.insert(pinned.end(), args.begin(), args.end() - 1);
+        pinned.push_back(path(folder / "pinned.txt"));
+        Outcome run = runProgram(pinned, folder);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(readFile(folder / "pinned.txt"), expected);
+    }
+}
+
+TEST(RecordFiles, ADashIsStandardOutputAndTheDemosTextGoesToStandardError) {
+    for (const char* option : {"--trace", "--raw"}) {
+        SCOPED_TRACE(option);
+        fs::path folder = scratch("standard-output");
+        // A key ends the run, so the demo writes its exit screen's text.
+        std::vector<std::string> args = {"--frames", "1000", "--key", "200:27", option};
+        std::vector<std::string> toFile = args, toDash = args;
+        toFile.push_back(path(folder / "file"));
+        toDash.push_back("-");
+        Outcome file = record(folder, toFile);
+        Outcome dash = record(folder, toDash);
+        ASSERT_EQ(file.status, 0) << file.err;
+        ASSERT_EQ(dash.status, 0) << dash.err;
+        EXPECT_FALSE(fs::exists(folder / "-"));
+        EXPECT_EQ(dash.out.size(), readFile(folder / "file").size());
+        EXPECT_TRUE(dash.out == readFile(folder / "file")) << "standard output differs from the file";
+        // The credit line goes where the recording does not.
+        EXPECT_NE(file.out.find(CREDIT_LINE), std::string::npos) << file.out;
+        EXPECT_EQ(file.err, "");
+        EXPECT_NE(dash.err.find(CREDIT_LINE), std::string::npos) << dash.err;
+    }
+}
+
+TEST(RecordFiles, APictureGivenAsTheCoolingMapGetsAWord) {
+    struct Case {
+        const char* name;
+        std::string start;  // the file's first bytes, the rest up to 32000 zeros
+        const char* kind;   // nullptr: nothing is said
+    };
+    const Case cases[] = {
+        {"logo.png", std::string("\x89PNG\r\n\x1a\n", 8), "PNG"},
+        {"logo.pgm", "P5\n160 200\n255\n", "PGM"},
+        {"text.pgm", "P2 160 200 255\n", "PGM"},
+        {"map.dat", "P5x", nullptr},
+        {"zeros.dat", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder = scratch("picture-note");
+        std::string bytes = c.start;
+        bytes.resize(32000, '\0');
+        writeFile(folder / c.name, bytes);
+        std::string image = path(folder / c.name);
+        Outcome run = record(folder, {"--frames", "3", "--image", image, "--trace", path(folder / "trace.txt")});
+        EXPECT_EQ(run.status, 0);
+        std::string expected = c.kind ? "emberflow-record: " + image + " is a " + c.kind +
+                                            " picture, read here byte by byte as a cooling map; emberflow-image turns a "
+                                            "picture into a fire.dat: emberflow-image " + image + " fire.dat\n"
+                                      : "";
+        EXPECT_EQ(run.err, expected);
+        // The run goes on with the bytes as they are.
+        EXPECT_EQ(lineCount(readFile(folder / "trace.txt")), 3);
+    }
+}
+
+// --- GIF ---
 
 struct DecodedGif {
     int width = 0, height = 0, frames = 0;
@@ -264,15 +354,36 @@ DecodedGif readGif(const fs::path& file) {
     return out;
 }
 
-void expectGifShows(const DecodedGif& gif, const Shown& run, const std::vector<int>& pictures) {
-    ASSERT_EQ(gif.frames, static_cast<int>(pictures.size()));
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        std::vector<uint32_t> expected = run.canvas(pictures[i], gif.width, gif.height);
-        auto wrong = std::mismatch(expected.begin(), expected.end(), gif.canvases[i].begin());
-        EXPECT_TRUE(wrong.first == expected.end())
-            << "GIF frame " << i << " (picture " << pictures[i] << "): first wrong pixel at "
-            << (wrong.first - expected.begin()) % gif.width << ", " << (wrong.first - expected.begin()) / gif.width;
+// The time of picture k and of GIF frame n, in units of 1 / (125875 x 50) s: the display shows
+// 125875/1796 pictures a second and the GIF 50 frames.
+int64_t pictureTime(int k) { return int64_t{k} * 1796 * 50; }
+int64_t gifFrameTime(int n) { return int64_t{n} * 125875; }
+constexpr int64_t GIF_FRAME = 125875;  // 62937 and a half, half a frame: distances are whole
+
+// Checks that the GIF follows the display's clock and returns the picture each frame shows. Every
+// frame but the last shows a picture from within half a GIF frame of its own time, the nearest one
+// that it equals; the last frame shows the run's last picture, within a GIF frame of its time.
+std::vector<int> expectGifFollowsTheClock(const DecodedGif& gif, const Shown& run) {
+    std::vector<int> shown;
+    int pictures = run.pictures();
+    for (int n = 0; n < gif.frames; ++n) {
+        bool last = n == gif.frames - 1;
+        int64_t reach = last ? GIF_FRAME : GIF_FRAME / 2;
+        int best = -1;
+        int64_t bestDistance = 0;
+        for (int k = last ? pictures - 1 : 0; k < pictures; ++k) {
+            int64_t distance = std::abs(pictureTime(k) - gifFrameTime(n));
+            if (distance > reach) continue;
+            if (best >= 0 && distance >= bestDistance) continue;
+            if (run.canvas(k, gif.width, gif.height) != gif.canvases[static_cast<size_t>(n)]) continue;
+            best = k;
+            bestDistance = distance;
+        }
+        EXPECT_GE(best, 0) << "GIF frame " << n << (last ? " is not the run's last picture, or is too far from it"
+                                                         : " shows no picture from within half a GIF frame");
+        shown.push_back(best);
     }
+    return shown;
 }
 
 TEST(RecordGif, ShowsTheNearestPictureFiftyTimesASecondThroughTheExitFade) {
@@ -288,8 +399,7 @@ TEST(RecordGif, ShowsTheNearestPictureFiftyTimesASecondThroughTheExitFade) {
     EXPECT_EQ(gif.width, 640);  // the default scale, 2
     EXPECT_EQ(gif.height, 480);
     EXPECT_TRUE(gif.loops);
-    std::vector<int> pictures = gifPictures(shown.pictures());
-    expectGifShows(gif, shown, pictures);
+    std::vector<int> pictures = expectGifFollowsTheClock(gif, shown);
     ASSERT_EQ(gif.delays.size(), pictures.size());
     for (size_t i = 0; i + 1 < gif.delays.size(); ++i) EXPECT_EQ(gif.delays[i], 2) << "frame " << i;
     // The credit stays two seconds before the loop begins again.
@@ -312,7 +422,7 @@ TEST(RecordGif, ScaleSetsTheSizeAndARunWithoutExitEndsPlainly) {
         DecodedGif gif = readGif(folder / "run.gif");
         EXPECT_EQ(gif.width, 320 * c.scale);
         EXPECT_EQ(gif.height, 240 * c.scale);
-        expectGifShows(gif, shown, gifPictures(c.frames));
+        expectGifFollowsTheClock(gif, shown);
         EXPECT_EQ(gif.delays.back(), 2);
     }
 }
@@ -364,14 +474,15 @@ TEST(RecordVideo, IsH264AtTheDemosRateWithEveryPicture) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(probe(folder / "run.mp4", "stream=codec_name,profile,pix_fmt,width,height,r_frame_rate,nb_read_frames,color_space"),
               "codec_name=h264\nprofile=High\nwidth=320\nheight=240\npix_fmt=yuv420p\ncolor_space=bt709\n"
-              "r_frame_rate=125875/1796\nnb_read_frames=369\n");
+              "r_frame_rate=125875/1796\nnb_read_frames=508\n");
     Shown shown{readFile(folder / "raw"), 349, 20};
     // Lossy, but each decoded frame is close to its own picture and far from one 40 pictures on.
-    for (int k : {0, 150, 250, 348, 368}) {
-        SCOPED_TRACE("picture " + std::to_string(k));
+    // The last picture, the credit, stays on for 2 seconds: 140 frames in all, to frame 507.
+    for (int k : {0, 150, 250, 348, 368, 507}) {
+        SCOPED_TRACE("video frame " + std::to_string(k));
         std::vector<uint8_t> frame = videoFrame(folder / "run.mp4", k, 320, 240);
         if (frame.size() != 320u * 240 * 3) continue;
-        double own = meanError(frame, shown, k, 320, 240);
+        double own = meanError(frame, shown, std::min(k, shown.pictures() - 1), 320, 240);
         EXPECT_LT(own, 4.0);
         if (k == 150 || k == 250) {
             EXPECT_GT(meanError(frame, shown, k + 40, 320, 240), 2 * own);
@@ -381,16 +492,19 @@ TEST(RecordVideo, IsH264AtTheDemosRateWithEveryPicture) {
     }
 }
 
-TEST(RecordVideo, ContainerFollowsTheNameAndNamesAreNotOptions) {
+TEST(RecordVideo, ContainerAndCodecFollowTheNameAndNamesAreNotOptions) {
     struct Case {
         const char* name;
-        const char* format;
+        const char* probed;  // codec, container, and the brand MP4 and QuickTime files carry
     };
+    const std::string MP4 = "codec_name=h264\nformat_name=mov,mp4,m4a,3gp,3g2,mj2\nTAG:major_brand=isom\n";
     const Case cases[] = {
-        {"run.mkv", "format_name=matroska,webm\n"},
-        {"run.MOV", "format_name=mov,mp4,m4a,3gp,3g2,mj2\n"},
+        {"run.mp4", MP4.c_str()},
+        {"run.mkv", "codec_name=h264\nformat_name=matroska,webm\n"},
+        {"run.MOV", "codec_name=h264\nformat_name=mov,mp4,m4a,3gp,3g2,mj2\nTAG:major_brand=qt  \n"},
+        {"run.webm", "codec_name=vp9\nformat_name=matroska,webm\n"},
         // Spaces, shell characters and a leading dash reach ffmpeg as one file name.
-        {"-y run; $(echo x) -f null |.mp4", "format_name=mov,mp4,m4a,3gp,3g2,mj2\n"},
+        {"-y run; $(echo x) -f null |.mp4", MP4.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,7 +512,7 @@ TEST(RecordVideo, ContainerFollowsTheNameAndNamesAreNotOptions) {
         Outcome run = record(folder, {"--frames", "5", "--video", path(folder / c.name), "--scale", "1"});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(listing(folder), std::vector<std::string>{c.name});
-        EXPECT_EQ(probe(folder / c.name, "format=format_name"), c.format);
+        EXPECT_EQ(probe(folder / c.name, "format=format_name:format_tags=major_brand:stream=codec_name"), c.probed);
         EXPECT_EQ(probe(folder / c.name, "stream=nb_read_frames"), "nb_read_frames=5\n");
     }
 }
@@ -453,10 +567,11 @@ TEST(RecordErrors, AWriteThatFailsMidRunStopsItWithOneMessage) {
     // the first write that fails.
     EXPECT_LT(lineCount(readFile(folder / "trace.txt")), 50) << "the run went on";
 
-    Outcome video = record(folder, {"--frames", "20", "--video", "/dev/full", "--scale", "1"});
+    fs::create_symlink("/dev/full", folder / "full.mp4");
+    Outcome video = record(folder, {"--frames", "20", "--video", path(folder / "full.mp4"), "--scale", "1"});
     EXPECT_EQ(video.status, 1);
     EXPECT_EQ(video.err.rfind("emberflow-record: ffmpeg ", 0), 0u) << video.err;
-    EXPECT_NE(video.err.find("/dev/full"), std::string::npos) << video.err;
+    EXPECT_NE(video.err.find("full.mp4"), std::string::npos) << video.err;
     EXPECT_EQ(lineCount(video.err), 1) << video.err;
 }
 
@@ -483,19 +598,36 @@ TEST(RecordErrors, BadOptionsShowTheUsageWithStatusTwo) {
         {{"--gif", "g.gif", "--from", "0"}, "--from takes a frame number from 1 to 1000000000, not '0'"},
         {{"--video"}, "--video needs a value"},
         {{"--gif", ""}, "--gif needs a non-empty path"},
+        // The video's container comes from its name.
+        {{"--video", "r.avi"}, "--video takes a name ending in .mp4, .mkv, .mov (H.264) or .webm (VP9), not 'r.avi'"},
+        {{"--video", "run"}, "--video takes a name ending in .mp4, .mkv, .mov (H.264) or .webm (VP9), not 'run'"},
+        {{"--video", ".mp4"}, "--video takes a name ending in .mp4, .mkv, .mov (H.264) or .webm (VP9), not '.mp4'"},
+        // Outputs that no frame would reach.
+        {{"--frames", "10", "--from", "20", "--gif", "x.gif"}, "--gif would be empty: its first frame, 20, is after --frames 10"},
+        {{"--frames", "10", "--from", "11", "--video", "x.mp4"}, "--video would be empty: its first frame, 11, is after --frames 10"},
+        {{"--frames", "3", "--png", "p", "--every", "4"}, "--png would be empty: its first frame, 4, is after --frames 3"},
+        {{"--frames", "25", "--png", "p", "--every", "10", "--from", "21"}, "--png would be empty: its first frame, 30, is after --frames 25"},
+        {{"--frames", "0", "--trace", "t"}, "--trace would be empty: its first frame, 1, is after --frames 0"},
+        {{"--frames", "0", "--raw", "r"}, "--raw would be empty: its first frame, 1, is after --frames 0"},
+        // Standard output takes one stream of bytes, and only those two.
+        {{"--trace", "-", "--raw", "-"}, "--trace and --raw cannot both go to standard output"},
+        {{"--gif", "-"}, "--gif cannot go to standard output; only --trace and --raw can"},
+        {{"--video", "-"}, "--video cannot go to standard output; only --trace and --raw can"},
     };
     fs::path folder = scratch("usage");
     for (const auto& [args, problem] : cases) {
         SCOPED_TRACE(problem);
         Outcome run = record(folder, args);
         EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind("emberflow-record: " + problem + "\nusage: emberflow-record", 0), 0u) << run.err;
         EXPECT_TRUE(fs::is_empty(folder));
     }
 }
 
 // Runs the recorder with standard output on a pseudo-terminal and standard error there too or
-// in a file; returns what reached the terminal and the file.
+// in a file; returns what reached the terminal and the file. The progress line is asked to show
+// from the first frame, so that it does not take a run of over a second.
 std::pair<std::string, std::string> runOnTerminal(const std::vector<std::string>& args, bool stderrOnTerminal,
                                                   const fs::path& folder) {
     Launch launch;
@@ -504,6 +636,7 @@ std::pair<std::string, std::string> runOnTerminal(const std::vector<std::string>
     launch.columns = 80;
     launch.rows = 24;
     launch.errorsOnTerminal = stderrOnTerminal;
+    launch.environment = {"EMBERFLOW_PROGRESS_AFTER_MS=0"};
     Process process(launch);
     std::string seen;
     char buffer[4096];
@@ -513,14 +646,12 @@ std::pair<std::string, std::string> runOnTerminal(const std::vector<std::string>
     return {seen, stderrOnTerminal ? std::string() : process.errors()};
 }
 
-// The line is drawn once a run has taken a second; 20000 frames take several.
-TEST(RecordProgress, ALongRunShowsItsProgressOnlyOnATerminal) {
+TEST(RecordProgress, ARunShowsItsProgressOnlyOnATerminal) {
     fs::path folder = scratch("progress");
-    // Long enough to outlast the one second before the line appears even on a fast machine.
-    std::vector<std::string> args = {EMBERFLOW_RECORDER, "--image", EMBERFLOW_TEST_IMAGE, "--frames", "40000", "--trace", "/dev/null"};
+    std::vector<std::string> args = {EMBERFLOW_RECORDER, "--image", EMBERFLOW_TEST_IMAGE, "--frames", "30", "--trace", "/dev/null"};
     auto [terminal, file] = runOnTerminal(args, true, folder);
-    EXPECT_NE(terminal.find("\r\033[Kemberflow-record: frame "), std::string::npos) << terminal;
-    EXPECT_NE(terminal.find(" of 40000"), std::string::npos) << terminal;
+    // The line is drawn at once, then at most a few times a second.
+    EXPECT_EQ(terminal.rfind("\r\033[Kemberflow-record: frame 1 of 30", 0), 0u) << terminal;
     // The line is erased at the end, leaving the terminal as it was.
     ASSERT_GE(terminal.size(), 4u);
     EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\033[K");

@@ -95,7 +95,7 @@ TEST(Keys, TextStopsAtTheCapacity) {
     EXPECT_EQ(out[1], 'b');
 }
 
-TEST(Keys, AltEnterAndPrintScreenBelongToTheWindow) {
+TEST(Keys, AltEnterPrintScreenAndCtrlF5BelongToTheWindow) {
     struct Case {
         SDL_Scancode scancode;
         uint16_t modifiers;
@@ -109,6 +109,10 @@ TEST(Keys, AltEnterAndPrintScreenBelongToTheWindow) {
         {SDL_SCANCODE_RETURN, KMOD_LCTRL, WindowKey::None},
         {SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, WindowKey::SaveScreenshot},
         {SDL_SCANCODE_PRINTSCREEN, KMOD_LSHIFT, WindowKey::SaveScreenshot},
+        {SDL_SCANCODE_F5, KMOD_LCTRL, WindowKey::SaveScreenshot},
+        {SDL_SCANCODE_F5, KMOD_RCTRL | KMOD_LSHIFT, WindowKey::SaveScreenshot},
+        {SDL_SCANCODE_F5, KMOD_NONE, WindowKey::None},
+        {SDL_SCANCODE_F5, KMOD_LALT, WindowKey::None},
         {SDL_SCANCODE_A, KMOD_LALT, WindowKey::None},
     };
     for (const Case& c : cases)

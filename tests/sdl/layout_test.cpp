@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/sdl/layout.h"
+#include "platform/common/layout.h"
 
 namespace {
 

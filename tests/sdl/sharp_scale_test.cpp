@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/sdl/sharp_scale.h"
+#include "platform/common/sharp_scale.h"
 
 namespace {
 

@@ -33,10 +33,12 @@ bool decode(std::FILE* file, DecodedPng& out) {
         out.pixelsPerUnitY = y;
         out.unit = unit;
     }
-    if (out.colourType == PNG_COLOR_TYPE_PALETTE && out.bitDepth == 8) {
-        out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+    size_t bytes = out.colourType == PNG_COLOR_TYPE_PALETTE ? 1 : out.colourType == PNG_COLOR_TYPE_RGB ? 3 : 0;
+    if (bytes && out.bitDepth == 8) {
+        size_t rowBytes = static_cast<size_t>(out.width) * bytes;
+        out.pixels.resize(rowBytes * static_cast<size_t>(out.height));
         for (int row = 0; row < out.height; ++row)
-            png_read_row(png, out.pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(out.width), nullptr);
+            png_read_row(png, out.pixels.data() + static_cast<size_t>(row) * rowBytes, nullptr);
         png_read_end(png, nullptr);
     }
     png_destroy_read_struct(&png, &info, nullptr);

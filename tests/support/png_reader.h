@@ -1,4 +1,4 @@
-// Reads a PNG back through libpng, for the tests of the pictures the programs write.
+// Reads a palette or RGB PNG back through libpng, for the tests of the pictures the programs write.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 struct DecodedPng {
     int width = 0, height = 0, bitDepth = 0, colourType = -1;
-    std::vector<uint8_t> pixels;          // one index a pixel, row by row
+    std::vector<uint8_t> pixels;          // one index (palette) or red, green, blue (RGB) a pixel, row by row
     std::vector<uint8_t> palette;         // red, green, blue per entry
     uint32_t pixelsPerUnitX = 0, pixelsPerUnitY = 0;
     int unit = -1;

@@ -27,7 +27,9 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
     Launch launch;
     launch.args = argv;
     launch.folder = directory;
-    launch.environment = environment;
+    // A UTF-8 locale unless the case says otherwise, whatever the machine's own is.
+    launch.environment = {"LC_ALL=C.UTF-8"};
+    launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
     launch.columns = columns;
     launch.rows = rows;
     Process process(launch);

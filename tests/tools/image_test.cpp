@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/process.h"
@@ -273,6 +274,9 @@ TEST(ImageTool, BadCommandLinesShowTheUsage) {
         {{"--max", "x", in, out}, "--max takes a whole number from 0 to 255, not 'x'"},
         {{in, out, "--max"}, "--max takes a whole number from 0 to 255, not ''"},
         {{"--size", "3", in, out}, "unknown option '--size'"},
+        {{in, "--preview"}, "--preview takes the GIF to write"},
+        {{"--preview", "p.gif"}, "--preview takes the GIF, then the picture IN alone"},
+        {{"--preview", "p.gif", in, out}, "--preview takes the GIF, then the picture IN alone"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
@@ -282,10 +286,45 @@ TEST(ImageTool, BadCommandLinesShowTheUsage) {
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err.rfind(std::string("emberflow-image: ") + c.problem + "\nusage: emberflow-image", 0), 0u) << run.err;
         EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(fs::exists(folder / "p.gif"));
     }
     Outcome help = runProgram({EMBERFLOW_IMAGE_TOOL, "--help"}, folder);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: emberflow-image", 0), 0u);
+}
+
+TEST(ImageTool, PreviewWritesTheGifAndNothingElse) {
+    fs::path folder = scratch("image-preview");
+    fs::create_directory(folder / "tmp");
+    writeFile(folder / "in.pgm", uniformPgm(4, 6, 0));
+    Outcome run = runProgram({EMBERFLOW_IMAGE_TOOL, "--max", "64", "--preview", "p.gif", "in.pgm"}, folder,
+                             {"TMPDIR=" + (folder / "tmp").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"in.pgm", "p.gif", "tmp"}));
+    // The temporary fire.dat is gone.
+    EXPECT_TRUE(fs::is_empty(folder / "tmp"));
+    // A GIF of 320 x 240, the recorder's at scale 1.
+    std::string gif = readFile(folder / "p.gif");
+    ASSERT_GT(gif.size(), 13u);
+    EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+    EXPECT_EQ(static_cast<uint8_t>(gif[6]) | static_cast<uint8_t>(gif[7]) << 8, 320);
+    EXPECT_EQ(static_cast<uint8_t>(gif[8]) | static_cast<uint8_t>(gif[9]) << 8, 240);
+}
+
+TEST(ImageTool, PreviewWithoutTheRecorderSaysSo) {
+    fs::path folder = scratch("image-preview-alone");
+    fs::create_directory(folder / "empty");
+    fs::copy_file(EMBERFLOW_IMAGE_TOOL, folder / "emberflow-image");
+    writeFile(folder / "in.pgm", uniformPgm(4, 6, 0));
+    Outcome run = runProgram({(folder / "emberflow-image").string(), "--preview", "p.gif", "in.pgm"}, folder,
+                             {"PATH=" + (folder / "empty").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "emberflow-image: --preview needs emberflow-record, which is neither beside emberflow-image nor on PATH\n");
+    EXPECT_FALSE(fs::exists(folder / "p.gif"));
 }
 
 }  // namespace

@@ -208,6 +208,73 @@ test('a key ends the demo with the credit line faded in to grey', async () => {
   await page.close();
 });
 
+// Ink along the lit runs of a line of pixels (1 for each pixel of the given grey, less for the
+// blended ones): each run is some whole number of the screen's pixels, so its ink comes to that
+// number times the enlargement. Only runs blended at their ends alone count: a line that crosses
+// the screen's pixels off their middles is blended all along with its neighbours. The largest
+// difference, and the number of runs that counted.
+function worstRunError(values, grey, scale) {
+  let worst = 0;
+  let runs = 0;
+  for (let i = 0; i < values.length; ) {
+    if (values[i] === 0) {
+      ++i;
+      continue;
+    }
+    const start = i;
+    let ink = 0;
+    while (i < values.length && values[i] > 0) ink += values[i++] / grey;
+    const run = values.slice(start, i);
+    if (!run.includes(grey) || run.slice(1, -1).some((value) => value !== grey)) continue;
+    worst = Math.max(worst, Math.abs(ink - Math.max(1, Math.round(ink / scale)) * scale));
+    ++runs;
+  }
+  return { worst, runs };
+}
+
+test('the text screen is as sharp and even at sizes that are not whole multiples', async () => {
+  // 1280 x 960 enlarges the 720 x 400 text screen 1.78 times across and 2.4 times down. Nearest
+  // neighbour alone makes some of its pixels one device pixel wide and others two, so stems and
+  // gaps of the same width differ by up to 0.78 of a pixel; enlarged by a whole multiple and then
+  // linearly, every pixel keeps its share, give or take a blend at its edges.
+  const grey = 154;
+  for (const [width, height] of [[1280, 960], [1024, 768], [1600, 1200]]) {
+    const page = await browser.open(`${server.url}site/`, width, height);
+    await page.waitFor(`emberflow.phase === 'frames'`, 'the demo');
+    await typeKey(page, 'x', 'KeyX');
+    await page.waitFor(`emberflow.mode === 3 && emberflow.phase === 'final'`, 'the final page');
+    const shot = decodePng(await page.screenshot());
+    await page.close();
+    const across = width / 720;
+    const down = height / 400;
+    // The credit line is text row 12: screen rows 192 to 207. The device rows and columns through
+    // the middles of the screen's pixels.
+    const top = Math.floor(192 * down) - 1;
+    const bottom = Math.ceil(208 * down) + 1;
+    const rows = [];
+    for (let r = 192; r < 208; ++r) {
+      const y = Math.floor((r + 0.5) * down);
+      rows.push(Array.from({ length: width }, (_, x) => shot.pixel(x, y)[0]));
+    }
+    const columns = [];
+    for (let c = 0; c < 720; ++c) {
+      const x = Math.floor((c + 0.5) * across);
+      columns.push(Array.from({ length: bottom - top }, (_, i) => shot.pixel(x, top + i)[0]));
+    }
+    for (const [what, lines, scale] of [['across', rows, across], ['down', columns, down]]) {
+      let worst = 0;
+      let runs = 0;
+      for (const line of lines) {
+        const result = worstRunError(line, grey, scale);
+        worst = Math.max(worst, result.worst);
+        runs += result.runs;
+      }
+      assert.ok(runs > 100, `${width} x ${height} ${what}: ${runs} lit runs on the credit line`);
+      assert.ok(worst < 0.45, `${width} x ${height} ${what}: a run's width is ${worst.toFixed(2)} pixels off`);
+    }
+  }
+});
+
 test('a tap on a touch screen ends the demo', async () => {
   const page = await browser.open(`${server.url}site/`);
   await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });

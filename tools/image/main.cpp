@@ -10,13 +10,16 @@
 
 #include "cooling_image.h"
 #include "grey_picture.h"
+#include "preview.h"
 
 namespace {
 
 constexpr const char* USAGE =
     "usage: emberflow-image [--fill] [--max N] [--invert] IN OUT\n"
+    "       emberflow-image [--fill] [--max N] [--invert] --preview GIF IN\n"
     "  IN         a PNG or PGM picture (colours become grey levels)\n"
     "  OUT        the 160 x 200 cooling image to write, 32000 bytes, as fire.dat\n"
+    "  --preview GIF  write nothing but GIF, 5 seconds of the fire with the image (by emberflow-record)\n"
     "  --fill     cover the whole fire and crop the picture, instead of fitting it inside\n"
     "  --max N    the cooling of black, 0 to 255 (default 32); larger cuts deeper into the flames\n"
     "  --invert   light parts of the picture darken the flames, instead of dark ones\n"
@@ -27,6 +30,7 @@ constexpr const char* USAGE =
 int main(int argc, char** argv) {
     CoolingOptions options;
     const char* paths[2] = {nullptr, nullptr};
+    const char* preview = nullptr;
     int pathCount = 0;
     std::string problem;
     for (int i = 1; i < argc && problem.empty(); ++i) {
@@ -45,6 +49,11 @@ int main(int argc, char** argv) {
             if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0 || value > 255)
                 problem = "--max takes a whole number from 0 to 255, not '" + std::string(text) + "'";
             options.maxCooling = value;
+        } else if (arg == "--preview") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+                problem = "--preview takes the GIF to write";
+            else
+                preview = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
             problem = "unknown option '" + std::string(arg) + "'";
         } else if (pathCount < 2) {
@@ -53,7 +62,8 @@ int main(int argc, char** argv) {
             problem = "too many paths: give IN and OUT";
         }
     }
-    if (problem.empty() && pathCount < 2) problem = "give the picture IN and the image OUT to write";
+    if (problem.empty() && preview && pathCount != 1) problem = "--preview takes the GIF, then the picture IN alone";
+    if (problem.empty() && !preview && pathCount < 2) problem = "give the picture IN and the image OUT to write";
     if (!problem.empty()) {
         std::fprintf(stderr, "emberflow-image: %s\n%s", problem.c_str(), USAGE);
         return 2;
@@ -67,6 +77,7 @@ int main(int argc, char** argv) {
     }
     uint8_t image[COOLING_WIDTH * COOLING_HEIGHT];
     makeCoolingImage(picture, options, image);
+    if (preview) return previewCoolingImage(image, preview);
 
     std::FILE* out = std::fopen(paths[1], "wb");
     if (!out) {

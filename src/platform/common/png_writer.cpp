@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -114,3 +115,69 @@ bool writeIndexedPng(int fd, const PngImage& image, const char** problem) {
     if (!written) *problem = libpngMessage;
     return written;
 }
+
+// The RGB writer: libpng with its own allocations, writing straight to the descriptor.
+namespace rgb {
+
+struct RgbPngWrite {
+    std::vector<uint8_t> row;
+    const char* problem = nullptr;
+};
+
+void writeData(png_structp png, png_bytep data, size_t length) {
+    int fd = *static_cast<int*>(png_get_io_ptr(png));
+    while (length > 0) {
+        ssize_t written = ::write(fd, data, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) png_error(png, "write failed");
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+void flushData(png_structp) {}
+
+void recordError(png_structp png, png_const_charp message) {
+    static char text[128];
+    std::snprintf(text, sizeof text, "%s", message);
+    static_cast<RgbPngWrite*>(png_get_error_ptr(png))->problem = text;
+    png_longjmp(png, 1);
+}
+
+}  // namespace rgb
+
+bool writeRgbPng(int fd, const uint32_t* pixels, int width, int height, const char** problem) {
+    using namespace rgb;
+    RgbPngWrite state;
+    state.row.resize(static_cast<size_t>(width) * 3);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, recordError, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        *problem = "out of memory";
+        return false;
+    }
+    // libpng reports errors by longjmp; nothing here needs destroying on the way but libpng's own.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        *problem = state.problem ? state.problem : "libpng failed";
+        return false;
+    }
+    png_set_write_fn(png, &fd, writeData, flushData);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* in = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
+            state.row[x * 3] = static_cast<uint8_t>(in[x] >> 16);
+            state.row[x * 3 + 1] = static_cast<uint8_t>(in[x] >> 8);
+            state.row[x * 3 + 2] = static_cast<uint8_t>(in[x]);
+        }
+        png_write_row(png, state.row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+

@@ -1,5 +1,5 @@
-// Writing 8-bit indexed PNG files through libpng, with memory set aside once, so that a recorder
-// can write one per frame without allocating.
+// Writing PNG files through libpng: 8-bit indexed ones with memory set aside once, so that a
+// recorder can write one per frame without allocating, and RGB ones.
 #pragma once
 
 #include <cstdint>
@@ -17,3 +17,7 @@ struct PngImage {
 // Writes image to the open file descriptor fd (which stays open). False when libpng or a write
 // fails; *problem then says why (text that lives until the next call).
 bool writeIndexedPng(int fd, const PngImage& image, const char** problem);
+
+// Writes width x height 0xRRGGBB pixels (the top byte ignored) to the open file descriptor fd
+// (which stays open) as an 8-bit RGB PNG. False when libpng or a write fails; *problem then says why.
+bool writeRgbPng(int fd, const uint32_t* pixels, int width, int height, const char** problem);

@@ -22,12 +22,12 @@ void fillColourMap(ColorMapObject* map, const uint32_t palette[256]) {
                           static_cast<GifByteType>(palette[i])};
 }
 
-}  // namespace
-
 // GIF frame n shows the picture nearest its time: round(n x retraces a cycle / GIF frames a cycle).
-uint64_t GifMovie::pictureForFrame(uint64_t n) {
+uint64_t pictureForFrame(uint64_t n) {
     return (2 * n * RETRACES_PER_CYCLE + GIF_FRAMES_PER_CYCLE) / (2 * GIF_FRAMES_PER_CYCLE);
 }
+
+}  // namespace
 
 bool GifMovie::open(const std::string& path, int scale) {
     path_ = path;

@@ -24,9 +24,6 @@ public:
     // starts again (the credit of the exit screen). A run without pictures leaves no file.
     bool finish(const Picture* last, bool holdLast);
 
-    // The picture that GIF frame n shows.
-    static uint64_t pictureForFrame(uint64_t n);
-
 private:
     bool show(const Picture& picture);
     bool writePending(int delay);

@@ -1,4 +1,4 @@
-// The recorder's command line, read into Options without any input or output.
+// The recorder's command line, read into Options without any input or output, and its usage text.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +6,13 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "platform/record/video_container.h"
+
+// What --help and every usage error print.
+extern const char RECORD_USAGE[];
+
+// The path that stands for standard output (--raw and --trace only).
+constexpr const char* STANDARD_OUTPUT = "-";
 
 // A character to type before a frame.
 struct Key {
@@ -19,10 +26,22 @@ struct Options {
     std::string image = IMAGE_FILE_NAME;
     bool imageGiven = false;  // --image names the file exactly; else fire.dat is looked for
     std::string raw, trace, png, gif, video;
+    VideoContainer videoContainer = VideoContainer::Mp4;  // from the video's name
     long every = 1, scale = 2, from = 1;
     bool everyGiven = false, scaleGiven = false, fromGiven = false;
 };
 
-// Reads argv[1] to argv[argc - 1] into options. Returns an empty string when the options are
-// sound, "help" for --help or -h, else one line that says what is wrong with them.
-std::string parseOptions(int argc, const char* const* argv, Options& options);
+enum class ParseStatus {
+    Run,      // the options are sound
+    Help,     // --help or -h: show the usage and end
+    Problem,  // ParseResult::problem says what is wrong
+};
+
+struct ParseResult {
+    ParseStatus status = ParseStatus::Run;
+    std::string problem;  // one line, for ParseStatus::Problem
+};
+
+// Reads argv[1] to argv[argc - 1] into options. Beside each option's own rules, an output that no
+// frame would reach (its first frame after --frames) is a problem.
+ParseResult parseOptions(int argc, const char* const* argv, Options& options);

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "driver/demo.h"
@@ -17,7 +18,17 @@ constexpr double REDRAW_EVERY = 0.2;
 
 bool onTerminal, lineShown;
 long runFrames;
-double startTime, lastDraw;
+double startTime, lastDraw, firstLineAfter;
+
+// EMBERFLOW_PROGRESS_AFTER_MS, when set to a whole number, replaces the second before the line
+// first shows: the tests see the line without a long run.
+double firstLineDelay() {
+    const char* text = std::getenv("EMBERFLOW_PROGRESS_AFTER_MS");
+    if (!text || !*text) return FIRST_LINE_AFTER;
+    char* end = nullptr;
+    long ms = std::strtol(text, &end, 10);
+    return *end == '\0' && ms >= 0 ? static_cast<double>(ms) / 1000 : FIRST_LINE_AFTER;
+}
 
 double now() {
     timespec t{};
@@ -38,7 +49,7 @@ void writeAll(const char* text, size_t size) {
 void draw(const char* format, long a, long b) {
     if (!onTerminal) return;
     double t = now();
-    if (t - startTime < FIRST_LINE_AFTER || (lineShown && t - lastDraw < REDRAW_EVERY)) return;
+    if (t - startTime < firstLineAfter || (lineShown && t - lastDraw < REDRAW_EVERY)) return;
     lastDraw = t;
     char line[128];
     int n = std::snprintf(line, sizeof line, format, a, b);
@@ -67,6 +78,7 @@ void removeOutput(const char* path) {
 void progressStart(long maxFrames) {
     onTerminal = isatty(STDERR_FILENO) == 1;
     runFrames = maxFrames;
+    firstLineAfter = firstLineDelay();
     startTime = now();
     lineShown = false;
 }

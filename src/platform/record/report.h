@@ -9,7 +9,8 @@ void reportProblem(const char* format, ...) __attribute__((format(printf, 1, 2))
 void removeOutput(const char* path);
 
 // A run of at most maxFrames frames begins. The progress line appears only while standard error
-// is a terminal, once the run has taken a second, and is redrawn a few times a second.
+// is a terminal, once the run has taken a second (EMBERFLOW_PROGRESS_AFTER_MS milliseconds when
+// that is set, for tests), and is redrawn a few times a second.
 void progressStart(long maxFrames);
 void progressFrame(long frame);
 void progressExitStep(int step);

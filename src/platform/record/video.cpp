@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,13 +19,8 @@ extern char** environ;
 
 namespace {
 
-bool endsWith(const std::string& text, const char* suffix) {
-    size_t n = std::strlen(suffix);
-    if (text.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
-    return true;
-}
+// The last picture of a run that ends with the exit screen stays on this long, 2 seconds.
+constexpr long HOLD_FRAMES = (2 * RETRACES_PER_CYCLE + CYCLE_SECONDS / 2) / CYCLE_SECONDS;
 
 // The last non-empty line ffmpeg wrote, for the one message we show when it fails.
 std::string lastLine(std::FILE* log) {
@@ -47,9 +41,8 @@ std::string lastLine(std::FILE* log) {
     return last;
 }
 
-}  // namespace
-
-std::string Video::findFfmpeg() {
+// The ffmpeg found on PATH, or an empty string.
+std::string findFfmpeg() {
     const char* path = std::getenv("PATH");
     std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
     size_t start = 0;
@@ -66,7 +59,9 @@ std::string Video::findFfmpeg() {
     return {};
 }
 
-bool Video::open(const std::string& path, int scale) {
+}  // namespace
+
+bool Video::open(const std::string& path, VideoContainer container, int scale) {
     path_ = path;
     std::string ffmpeg = findFfmpeg();
     if (ffmpeg.empty()) {
@@ -85,7 +80,6 @@ bool Video::open(const std::string& path, int scale) {
     indices_.assign(pixels, 0);
     rgb_.assign(3 * pixels, 0);
 
-    const char* format = endsWith(path, ".mkv") ? "matroska" : endsWith(path, ".mov") ? "mov" : "mp4";
     std::string size = std::to_string(canvas_.width()) + "x" + std::to_string(canvas_.height());
     std::string rate = std::to_string(RETRACES_PER_CYCLE) + "/" + std::to_string(CYCLE_SECONDS);
     // "file:" keeps ffmpeg from reading the name as an option or another protocol.
@@ -93,11 +87,22 @@ bool Video::open(const std::string& path, int scale) {
     std::vector<const char*> args = {
         "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size.c_str(), "-framerate", rate.c_str(), "-i", "pipe:0",
-        "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=neighbor,setsar=1",
-        "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-profile:v", "high", "-pix_fmt", "yuv420p",
-        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv", "-an"};
+        "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=neighbor,setsar=1"};
+    if (container == VideoContainer::WebM)
+        // Constant quality (a bit rate of 0 lets -crf alone decide); row threads keep it from being slow.
+        args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
+                                 "-row-mt", "1"});
+    else
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-profile:v", "high"});
+    args.insert(args.end(), {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+                             "bt709", "-color_range", "tv", "-an"});
     // Players can start an MP4 or QuickTime file before it has all arrived when its index comes first.
-    if (std::strcmp(format, "matroska") != 0) args.insert(args.end(), {"-movflags", "+faststart"});
+    if (container == VideoContainer::Mp4 || container == VideoContainer::QuickTime)
+        args.insert(args.end(), {"-movflags", "+faststart"});
+    const char* format = container == VideoContainer::Matroska    ? "matroska"
+                         : container == VideoContainer::QuickTime ? "mov"
+                         : container == VideoContainer::WebM      ? "webm"
+                                                                  : "mp4";
     args.insert(args.end(), {"-f", format, output.c_str(), nullptr});
 
     int ends[2];
@@ -140,6 +145,10 @@ bool Video::add(const Picture& picture) {
         *out++ = static_cast<uint8_t>(c >> 8);
         *out++ = static_cast<uint8_t>(c);
     }
+    return writeFrame();
+}
+
+bool Video::writeFrame() {
     size_t done = 0;
     while (done < rgb_.size()) {
         ssize_t n = ::write(pipe_, rgb_.data() + done, rgb_.size() - done);
@@ -164,8 +173,10 @@ bool Video::stopped(const char* what) {
     return false;
 }
 
-bool Video::finish() {
+bool Video::finish(bool holdLast) {
     if (encoder_ < 0) return true;
+    for (long i = 1; holdLast && frames_ > 0 && i < HOLD_FRAMES; ++i)
+        if (!writeFrame()) return false;
     ::close(pipe_);
     pipe_ = -1;
     int status = 0;

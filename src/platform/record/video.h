@@ -1,4 +1,4 @@
-// An H.264 video of the run, encoded by ffmpeg from raw frames sent down a pipe.
+// A video of the run, encoded by ffmpeg from raw frames sent down a pipe.
 #pragma once
 
 #include <sys/types.h>
@@ -8,24 +8,24 @@
 #include <vector>
 
 #include "platform/record/picture.h"
+#include "platform/record/video_container.h"
 
 // Every picture becomes one video frame at the demo's exact rate, 125875/1796 frames a second,
-// enlarged to 4:3 on the canvas. The container follows the name: .mkv Matroska, .mov QuickTime,
-// anything else MP4 with the index at the front; yuv420p and BT.709, which players and sites take.
+// enlarged to 4:3 on the canvas. MP4, Matroska and QuickTime hold H.264 (MP4 and QuickTime with
+// the index at the front), WebM holds VP9; yuv420p and BT.709, which players and sites take.
 class Video {
 public:
     // Finds ffmpeg, creates the file to show it can be written and starts the encoder. False,
     // with the problem reported, when any of that fails.
-    bool open(const std::string& path, int scale);
+    bool open(const std::string& path, VideoContainer container, int scale);
     bool add(const Picture& picture);
-    // Ends the stream and waits for ffmpeg. A run without pictures leaves no file.
-    bool finish();
-
-    // The ffmpeg found on PATH, or an empty string.
-    static std::string findFfmpeg();
+    // Ends the stream and waits for ffmpeg; holdLast keeps the last picture on for 2 seconds (the
+    // credit of the exit screen). A run without pictures leaves no file.
+    bool finish(bool holdLast);
 
 private:
     bool stopped(const char* what);
+    bool writeFrame();
     std::string path_;
     Canvas canvas_{1};
     std::vector<uint8_t> indices_, rgb_;

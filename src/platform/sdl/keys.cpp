@@ -89,7 +89,9 @@ int consoleCodesForText(const char* utf8, uint8_t* out, int capacity) {
 }
 
 WindowKey windowKeyForPress(SDL_Scancode scancode, uint16_t modifiers) {
-    if (scancode == SDL_SCANCODE_PRINTSCREEN) return WindowKey::SaveScreenshot;
+    // Ctrl+F5 as well, for desktops that keep PrintScreen for their own screenshots.
+    if (scancode == SDL_SCANCODE_PRINTSCREEN || (scancode == SDL_SCANCODE_F5 && (modifiers & KMOD_CTRL)))
+        return WindowKey::SaveScreenshot;
     if ((scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) && (modifiers & KMOD_ALT))
         return WindowKey::ToggleFullscreen;
     return WindowKey::None;

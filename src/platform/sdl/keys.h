@@ -21,7 +21,8 @@ ConsoleKey consoleKeyForPress(SDL_Scancode scancode, SDL_Keycode key, uint16_t m
 // the PC does not have dropped. Returns how many codes it wrote to out (at most capacity).
 int consoleCodesForText(const char* utf8, uint8_t* out, int capacity);
 
-// The keys that belong to the window and never reach the program.
+// The keys that belong to the window and never reach the program: Alt+Enter, and PrintScreen or
+// Ctrl+F5 for a screenshot.
 enum class WindowKey { None, ToggleFullscreen, SaveScreenshot };
 WindowKey windowKeyForPress(SDL_Scancode scancode, uint16_t modifiers);
 

@@ -10,6 +10,8 @@
 #include "platform/common/image_lookup.h"
 #include "platform/common/retrace_clock.h"
 #include "platform/common/vector_choice.h"
+#include "platform/sdl/events.h"
+#include "platform/sdl/picture.h"
 #include "platform/sdl/window.h"
 #include "vga/host.h"
 
@@ -145,7 +147,12 @@ int main(int argc, char** argv) {
         closeWindow();
         return 0;
     }
-    showWindow(arguments.fullscreen);
+    if (!showWindow(arguments.fullscreen)) {
+        std::fprintf(stderr, "emberflow: the desktop did not show the window within %d seconds\n",
+                     WINDOW_SHOW_MILLISECONDS / 1000);
+        closeWindow();
+        return 1;
+    }
     showing = true;
     unshownChange = true;
     presentChange(true);

@@ -1,4 +1,4 @@
-// A question for the X server that SDL does not ask for us.
+// Questions and requests for the X server that SDL does not make for us.
 #pragma once
 
 #include <SDL.h>
@@ -7,3 +7,17 @@
 // nor DRI2), as Xvfb and a server across the network do: a GL there rasterises on the processor.
 // False on other video drivers and where emberflow is built without X11.
 bool onXServerWithoutDirectRendering(SDL_Window* window);
+
+enum class WindowMapping { Mapped, NotMapped, NotOnX };
+// Maps the (hidden) window on its X server and waits up to timeoutMilliseconds for the server
+// to say it is mapped. SDL's own show waits for that without end, and a window manager that has
+// taken the screen but never answers (one still starting, or hung) would stop the program
+// there for ever. NotOnX: not an X11 window; SDL_ShowWindow shows it.
+WindowMapping mapWindowWithin(SDL_Window* window, int timeoutMilliseconds);
+
+// Lets the program close its window at any moment. SDL wakes its own event wait by sending the
+// window a message over a second connection to the server; when the window is destroyed on the
+// first connection just before, the server answers that message with an error, and Xlib's
+// default handler would end the program with status 1 on the way out. Such errors are ignored;
+// every other one goes to the handler there was before.
+void ignoreMessagesToAClosedWindow();

@@ -28,7 +28,12 @@
   let keyBuffer = 0;
   let lastPointerWasTouch = false;
 
-  // The largest 4:3 area of the window, in whole device pixels, centred.
+  // The largest 4:3 area of the window in whole device pixels, as layOut last found it.
+  let area = { width: 320, height: 240 };
+  let watchedRatio = 0;
+
+  // Places the canvas on the largest 4:3 area of the window, centred, and has the picture made
+  // again for that size.
   function layOut() {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.round(window.innerWidth * ratio);
@@ -37,14 +42,23 @@
     let h = height;
     if (width * 3 > height * 4) w = Math.round((height * 4) / 3);
     else h = Math.round((width * 3) / 4);
+    area = { width: w, height: h };
     canvas.style.left = `${Math.floor((width - w) / 2) / ratio}px`;
     canvas.style.top = `${Math.floor((height - h) / 2) / ratio}px`;
     canvas.style.width = `${w / ratio}px`;
     canvas.style.height = `${h / ratio}px`;
+    if (demo) draw(demo);
+    // A new devicePixelRatio (the window moved to another monitor) comes without a resize event.
+    if (ratio !== watchedRatio) {
+      watchedRatio = ratio;
+      matchMedia(`(resolution: ${ratio}dppx)`).addEventListener('change', layOut, { once: true });
+    }
   }
 
+  // The picture comes made for the area: the browser's part is at most a whole-number enlargement
+  // without smoothing (the canvas is pixelated).
   function draw(module) {
-    const pixels = module._webPicture();
+    const pixels = module._webPicture(area.width, area.height);
     if (pixels) {
       const width = module._webPictureWidth();
       const height = module._webPictureHeight();

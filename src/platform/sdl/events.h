@@ -1,0 +1,8 @@
+// What happens to the window: keys, closing, resizing and exposure, and the window's own keys.
+#pragma once
+
+// Handles the window's pending events, first waiting up to waitMilliseconds for one: typed keys
+// go into the keyboard queue, Alt+Enter, PrintScreen and Ctrl+F5 are the window's own, a resize or an
+// exposure redraws. Closing the window (or SIGINT) ends the program at once with status 0.
+// Returns whether a key that the program could read was pressed.
+bool handleWindowEvents(int waitMilliseconds = 0);
