@@ -275,33 +275,6 @@ TEST_P(OnEachPath, RelaxationOfTheStartShapeAndOfRandomMeshes) {
 TEST_P(OnEachPath, RelaxationOfWildMeshes) {
     // Squares that leave the Fixed range and wrap, negative sums, velocities that wrap.
     std::mt19937 random(3);
-    // The mesh at rest moved as a whole, so that its samples end right at or just past an edge of
-    // nextField: the top row, the last source row and the first and last bytes.
-    const int32_t shifts[][2] = {{0, -1},      {0, -15},          {0, -16},          {0, -30},
-                                 {0, -31},     {0, -65536},       {-30, 0},          {-31, 0},
-                                 {-65536, 0},  {0, 458751},       {0, 458752},       {0, 458782},
-                                 {65535, 458751}, {65536, 458751}, {-65536, -65536}, {1 << 27, 0}};
-    for (const auto& shift : shifts) {
-        randomMesh(random, 0, 0);
-        for (MeshNode& n : mesh) {
-            n.x = Fixed::fromRaw(n.x.raw + shift[0]);
-            n.y = Fixed::fromRaw(n.y.raw + shift[1]);
-        }
-        fillRandom(fieldBlock, sizeof fieldBlock, random);
-        expectSameBlock(meshWarp, meshWarpReference,
-                        ("at rest, moved by " + std::to_string(shift[0]) + ", " + std::to_string(shift[1])).c_str());
-    }
-    // Nodes a few raw units right of and below rest: rounded steps carry some samples of the top
-    // and left cells up to 30 units above or left of every corner, past the field's first row.
-    for (int round = 0; round < 40; ++round) {
-        randomMesh(random, 0, 0);
-        for (MeshNode& n : mesh) {
-            n.x = Fixed::fromRaw(n.x.raw + static_cast<int32_t>(random() % 32));
-            n.y = Fixed::fromRaw(n.y.raw + static_cast<int32_t>(random() % 32));
-        }
-        fillRandom(fieldBlock, sizeof fieldBlock, random);
-        expectSameBlock(meshWarp, meshWarpReference, "just below and right of rest");
-    }
     for (int round = 0; round < 20; ++round) {
         for (MeshNode& n : mesh) {
             n.x = Fixed::fromRaw(static_cast<int32_t>(random()));
@@ -335,6 +308,33 @@ TEST_P(OnEachPath, WarpOfRandomMeshesAndFields) {
             fillRandom(fieldBlock, sizeof fieldBlock, random);
             expectSameBlock(meshWarp, meshWarpReference, c.name);
         }
+    // The mesh at rest moved as a whole, so that its samples end right at or just past an edge of
+    // nextField: the top row, the last source row and the first and last bytes.
+    const int32_t shifts[][2] = {{0, -1},      {0, -15},          {0, -16},          {0, -30},
+                                 {0, -31},     {0, -65536},       {-30, 0},          {-31, 0},
+                                 {-65536, 0},  {0, 458751},       {0, 458752},       {0, 458782},
+                                 {65535, 458751}, {65536, 458751}, {-65536, -65536}, {1 << 27, 0}};
+    for (const auto& shift : shifts) {
+        randomMesh(random, 0, 0);
+        for (MeshNode& n : mesh) {
+            n.x = Fixed::fromRaw(n.x.raw + shift[0]);
+            n.y = Fixed::fromRaw(n.y.raw + shift[1]);
+        }
+        fillRandom(fieldBlock, sizeof fieldBlock, random);
+        expectSameBlock(meshWarp, meshWarpReference,
+                        ("at rest, moved by " + std::to_string(shift[0]) + ", " + std::to_string(shift[1])).c_str());
+    }
+    // Nodes a few raw units right of and below rest: rounded steps carry some samples of the top
+    // and left cells up to 30 units above or left of every corner, past the field's first row.
+    for (int round = 0; round < 40; ++round) {
+        randomMesh(random, 0, 0);
+        for (MeshNode& n : mesh) {
+            n.x = Fixed::fromRaw(n.x.raw + static_cast<int32_t>(random() % 32));
+            n.y = Fixed::fromRaw(n.y.raw + static_cast<int32_t>(random() % 32));
+        }
+        fillRandom(fieldBlock, sizeof fieldBlock, random);
+        expectSameBlock(meshWarp, meshWarpReference, "just below and right of rest");
+    }
     for (int round = 0; round < 20; ++round) {
         for (MeshNode& n : mesh) {
             n.x = Fixed::fromRaw(static_cast<int32_t>(random()));
