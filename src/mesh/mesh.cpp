@@ -252,9 +252,9 @@ bool cellInside(const WarpCell& c, const MeshNode& bl, const MeshNode& br) {
            lastColumn + FIELD_WIDTH * lastRow + FIELD_WIDTH < FIELD_SIZE;
 }
 
-// Four destination rows' values of one edge point, a row apart: start, start + step, ...
-inline __m128i rowLanes(int32_t start, int32_t step) {
-    auto s = static_cast<uint32_t>(start), d = static_cast<uint32_t>(step);
+// An edge point's values in four destination rows from row first on, a row apart (the sums wrap).
+inline __m128i rowLanes(int32_t start, int32_t step, uint32_t first) {
+    auto d = static_cast<uint32_t>(step), s = static_cast<uint32_t>(start) + first * d;
     return _mm_setr_epi32(static_cast<int>(s), static_cast<int>(s + d), static_cast<int>(s + 2 * d),
                           static_cast<int>(s + 3 * d));
 }
@@ -268,14 +268,14 @@ using CellIndices = uint16_t[2][MESH_CELL_SIZE][8];
 class CellIndexer {
 public:
     CellIndexer(const WarpCell& c, CellIndices& indices) : indices_(indices) {
-        lx_[0] = rowLanes(c.leftX, c.leftStepX);
-        lx_[1] = rowLanes(c.leftX + 4 * c.leftStepX, c.leftStepX);
-        ly_[0] = rowLanes(c.leftY, c.leftStepY);
-        ly_[1] = rowLanes(c.leftY + 4 * c.leftStepY, c.leftStepY);
-        rx_[0] = rowLanes(c.rightX, c.rightStepX);
-        rx_[1] = rowLanes(c.rightX + 4 * c.rightStepX, c.rightStepX);
-        ry_[0] = rowLanes(c.rightY, c.rightStepY);
-        ry_[1] = rowLanes(c.rightY + 4 * c.rightStepY, c.rightStepY);
+        lx_[0] = rowLanes(c.leftX, c.leftStepX, 0);
+        lx_[1] = rowLanes(c.leftX, c.leftStepX, 4);
+        ly_[0] = rowLanes(c.leftY, c.leftStepY, 0);
+        ly_[1] = rowLanes(c.leftY, c.leftStepY, 4);
+        rx_[0] = rowLanes(c.rightX, c.rightStepX, 0);
+        rx_[1] = rowLanes(c.rightX, c.rightStepX, 4);
+        ry_[0] = rowLanes(c.rightY, c.rightStepY, 0);
+        ry_[1] = rowLanes(c.rightY, c.rightStepY, 4);
         auto eightRows = [](int32_t step) { return _mm_set1_epi32(static_cast<int>(8 * static_cast<uint32_t>(step))); };
         lxOn_ = eightRows(c.leftStepX);
         lyOn_ = eightRows(c.leftStepY);
