@@ -17,8 +17,8 @@
 #endif
 #ifdef EMBERFLOW_BENCH_WINDOW
 #include "platform/common/rgb.h"
-#include "platform/sdl/picture_painter.h"
 #include "platform/common/sharp_scale.h"
+#include "platform/sdl/picture_painter.h"
 #endif
 
 namespace {
@@ -110,8 +110,8 @@ void benchmarkRgbFrame(benchmark::State& state) {
     int n = 1;
     for (auto _ : state) {
         dacToRgb(vgaDac, rgb);
-        PixelRect part = painter.paint(&screens[static_cast<size_t>(n) * SCREEN_SIZE], SCREEN_WIDTH, SCREEN_HEIGHT,
-                                       rgb, pixels.data(), WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_WIDTH, false);
+        PixelRect part = painter.paint(&screens[static_cast<size_t>(n) * SCREEN_SIZE], SCREEN_WIDTH, SCREEN_HEIGHT, rgb,
+                                       pixels.data(), WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_WIDTH, false);
         painted += double(part.width) * part.height / (double(WINDOW_WIDTH) * WINDOW_HEIGHT);
         benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();

@@ -19,9 +19,9 @@
 #include "fire/fire_reference.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_reference.h"
+#include "platform/common/vector_choice.h"
 #include "sparks/trail.h"
 #include "sparks/trail_reference.h"
-#include "platform/common/vector_choice.h"
 
 namespace {
 
@@ -130,10 +130,18 @@ public:
         const Ratio ratios[] = {
             {"frame/reference over frame", "frame/reference", "frame", 3.0, true, {true, true, true, true}},
             {"meshWarp/reference over meshWarp", "meshWarp/reference", "meshWarp", 2.0, true, {true, true, true, true}},
-            {"meshRelax/reference over meshRelax", "meshRelax/reference", "meshRelax", 2.0, true,
+            {"meshRelax/reference over meshRelax",
+             "meshRelax/reference",
+             "meshRelax",
+             2.0,
+             true,
              {true, true, true, true}},
             {"fireStep/reference over fireStep", "fireStep/reference", "fireStep", 1.0, true, {true, true, true, true}},
-            {"drawOrbitTrail/reference over drawOrbitTrail", "drawOrbitTrail/reference", "drawOrbitTrail", 1.0, true,
+            {"drawOrbitTrail/reference over drawOrbitTrail",
+             "drawOrbitTrail/reference",
+             "drawOrbitTrail",
+             1.0,
+             true,
              {true, true, true, true}},
             {"fireStep over memcpy32000", "fireStep", "memcpy32000", 5.0, false, {false, true, true, false}},
         };
@@ -147,7 +155,8 @@ public:
             std::printf("\n");
             auto timeOf = [&](const char* name) {
                 std::string key = name;
-                if (key == "frame" || key == "meshWarp" || key == "meshRelax" || key == "fireStep" || key == "drawOrbitTrail")
+                if (key == "frame" || key == "meshWarp" || key == "meshRelax" || key == "fireStep" ||
+                    key == "drawOrbitTrail")
                     key += std::string("/") + vectorPathName(path);
                 auto found = times_.find(key);
                 return found == times_.end() ? 0.0 : found->second;
@@ -158,8 +167,10 @@ public:
                 double ratio = slow / fast;
                 bool hasTarget = r.pathsWithTarget[static_cast<int>(path)];
                 bool met = r.slowOverFast ? ratio >= r.target : ratio <= r.target;
-                std::printf("  %-46s %6.2f   target %s %.0f%s\n", r.what, ratio, r.slowOverFast ? ">=" : "<=",
-                            r.target, !hasTarget ? "  (none on this path)" : met ? "  [met]" : "  [NOT MET]");
+                std::printf("  %-46s %6.2f   target %s %.0f%s\n", r.what, ratio, r.slowOverFast ? ">=" : "<=", r.target,
+                            !hasTarget ? "  (none on this path)"
+                            : met      ? "  [met]"
+                                       : "  [NOT MET]");
             }
         }
     }

@@ -48,9 +48,9 @@ TEST_F(Driver, FirstFramesRelaxThenWarpAndStampTheGrowingTrail) {
     EXPECT_EQ(testHost.retraceWaits, 1);
     EXPECT_EQ(trailLength, 3);
     EXPECT_EQ(warpPhase, 1);
-    EXPECT_NE(meshNode(5, 6).x, before.x);  // relaxed, so the perturbed node moved
+    EXPECT_NE(meshNode(5, 6).x, before.x);              // relaxed, so the perturbed node moved
     EXPECT_EQ(fireField[174 * FIELD_WIDTH + 80], 255);  // the first trail dot
-    EXPECT_EQ(sparkCount, 1);                            // the first test byte is 193
+    EXPECT_EQ(sparkCount, 1);                           // the first test byte is 193
 
     MeshNode relaxed = meshNode(5, 6);
     ASSERT_TRUE(runFrame());

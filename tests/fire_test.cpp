@@ -171,9 +171,10 @@ TEST_F(Fire, CoolingMapIsShownAtTheLeftEdge) {
 
 class ImageFile : public Fire {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("emberflow-image-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("emberflow-image-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override {
         Fire::SetUp();
         std::filesystem::create_directories(dir);
@@ -181,8 +182,8 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 };
@@ -212,7 +213,8 @@ TEST_F(ImageFile, ReadsUpTo32000BytesUnchanged) {
 TEST_F(ImageFile, MissingFileOrDirectoryCannotBeOpened) {
     std::filesystem::create_directories(dir / "fire.dat");
     std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
-    for (const std::string& path : {(dir / "missing").string(), (dir / "fire.dat").string(), (dir / "dangling").string()}) {
+    for (const std::string& path :
+         {(dir / "missing").string(), (dir / "fire.dat").string(), (dir / "dangling").string()}) {
         coolingMap[0] = 9;
         EXPECT_FALSE(loadImage(path.c_str(), coolingMap, FIELD_WIDTH, FIELD_HEIGHT)) << path;
         EXPECT_EQ(coolingMap[0], 9) << path;
@@ -242,9 +244,8 @@ TEST(Palette, BlackoutThenFireColours) {
     struct Entry {
         int index, r, g, b;
     };
-    const Entry entries[] = {{0, 0, 0, 0},     {27, 0, 0, 0},    {28, 1, 0, 0},    {44, 4, 1, 0},
-                             {110, 40, 14, 2}, {174, 61, 40, 6}, {175, 62, 40, 6}, {251, 62, 60, 22},
-                             {255, 62, 60, 22}};
+    const Entry entries[] = {{0, 0, 0, 0},     {27, 0, 0, 0},    {28, 1, 0, 0},     {44, 4, 1, 0},    {110, 40, 14, 2},
+                             {174, 61, 40, 6}, {175, 62, 40, 6}, {251, 62, 60, 22}, {255, 62, 60, 22}};
     for (const Entry& e : entries) {
         EXPECT_EQ(vgaDac[e.index][0], e.r) << e.index;
         EXPECT_EQ(vgaDac[e.index][1], e.g) << e.index;

@@ -1,4 +1,6 @@
 // The flow mesh: its start shape, the spring relaxation and the warp of the fire.
+#include "mesh/mesh.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 
 #include "fire/fields.h"
 #include "math/tables.h"
-#include "mesh/mesh.h"
 #include "mesh/mesh_reference.h"
 #include "support/test_host.h"
 
@@ -17,14 +18,13 @@ Fixed px(int n) { return Fixed::fromInt(n); }
 
 void meshAtRest() {
     for (int i = 0; i < MESH_COLUMNS; ++i)
-        for (int j = 0; j < MESH_ROWS; ++j) meshNode(i, j) = {px(16 * i), px(16 * j), Fixed::fromRaw(0), Fixed::fromRaw(0)};
+        for (int j = 0; j < MESH_ROWS; ++j)
+            meshNode(i, j) = {px(16 * i), px(16 * j), Fixed::fromRaw(0), Fixed::fromRaw(0)};
 }
 
 class Mesh : public ::testing::Test {
 protected:
-    void SetUp() override {
-        resetProgramWithTables();
-    }
+    void SetUp() override { resetProgramWithTables(); }
 };
 
 TEST_F(Mesh, RestLengths) {
@@ -81,7 +81,7 @@ TEST_F(Mesh, RelaxStepFromAMovedNodeMatchesTheWorkedValues) {
     meshAtRest();
     meshNode(5, 6).x += FIXED_ONE;
     meshRelax();
-    const std::vector<Moved> neighbours = {{4, 6, 1105, 0},  {6, 6, 975, 0},    {4, 5, 799, 752}, {4, 7, 799, -752},
+    const std::vector<Moved> neighbours = {{4, 6, 1105, 0},   {6, 6, 975, 0},   {4, 5, 799, 752}, {4, 7, 799, -752},
                                            {6, 5, 675, -720}, {6, 7, 675, 720}, {5, 5, 2, 32},    {5, 7, 2, -32}};
     for (const Moved& m : neighbours) {
         const MeshNode& n = meshNode(m.i, m.j);
@@ -140,7 +140,8 @@ std::vector<int> warpSources() {
     for (int i = 0; i < FIELD_SIZE; ++i) nextField[i] = static_cast<uint8_t>(i >> 8);
     meshWarp();
     std::vector<int> sources(192 * FIELD_WIDTH);
-    for (int i = 0; i < 192 * FIELD_WIDTH; ++i) sources[static_cast<size_t>(i)] = fireField[i] << 8 | low[static_cast<size_t>(i)];
+    for (int i = 0; i < 192 * FIELD_WIDTH; ++i)
+        sources[static_cast<size_t>(i)] = fireField[i] << 8 | low[static_cast<size_t>(i)];
     return sources;
 }
 
@@ -163,9 +164,10 @@ TEST_F(Mesh, WarpFollowsAMovedNode) {
     struct Pixel {
         int x, y, sx, sy;
     };
-    const Pixel pixels[] = {{80, 96, 88, 101}, {72, 96, 76, 99}, {80, 88, 84, 91},
+    const Pixel pixels[] = {{80, 96, 88, 101},  {72, 96, 76, 99}, {80, 88, 84, 91},
                             {80, 104, 84, 107}, {64, 96, 64, 97}, {95, 96, 95, 97}};
-    for (const Pixel& p : pixels) EXPECT_EQ(moved[static_cast<size_t>(cell(p.x, p.y))], cell(p.sx, p.sy)) << p.x << "," << p.y;
+    for (const Pixel& p : pixels)
+        EXPECT_EQ(moved[static_cast<size_t>(cell(p.x, p.y))], cell(p.sx, p.sy)) << p.x << "," << p.y;
     int changed = 0;
     for (int y = 0; y < 192; ++y)
         for (int x = 0; x < FIELD_WIDTH; ++x) {
@@ -190,7 +192,8 @@ TEST_F(Mesh, CollapsedCellFillsWithOneByte) {
     }
     std::vector<int> sources = warpSources();
     for (int y = 80; y < 96; ++y)
-        for (int x = 64; x < 80; ++x) ASSERT_EQ(sources[static_cast<size_t>(cell(x, y))], cell(70, 91)) << x << "," << y;
+        for (int x = 64; x < 80; ++x)
+            ASSERT_EQ(sources[static_cast<size_t>(cell(x, y))], cell(70, 91)) << x << "," << y;
 }
 
 // The plain warp reads its rows through the row-offset table, which the fast one works out instead.

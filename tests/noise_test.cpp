@@ -1,9 +1,9 @@
 // The noise generator's byte sequence.
+#include "math/noise.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
-
-#include "math/noise.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The virtual display's retrace clock: 70.086 Hz exactly on average, no drift, one catch-up rule.
-#include <gtest/gtest.h>
-
 #include "platform/common/retrace_clock.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -37,7 +37,7 @@ TEST(RetraceClock, TheRetraceUnderWayAtATime) {
         {0, 0},  // retrace 0 starts at 0
         {1, 0},
         {14'268'122, 0},
-        {14'268'123, 1},  // the start of retrace 1 itself
+        {14'268'123, 1},        // the start of retrace 1 itself
         {10'000'000'000, 700},  // 10 s hold 700.86 refreshes
         {1'795'999'999'999, 125'874},
         {1'796'000'000'000, 125'875},

@@ -1,7 +1,7 @@
 // The 6-bit to 8-bit DAC colour mapping, for every value.
-#include <gtest/gtest.h>
-
 #include "platform/common/rgb.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,4 +1,6 @@
 // The orbit trail and the sparks.
+#include "sparks/sparks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "fire/fields.h"
 #include "math/noise.h"
 #include "math/tables.h"
-#include "sparks/sparks.h"
 #include "sparks/trail.h"
 #include "support/test_host.h"
 
@@ -190,7 +191,8 @@ TEST_F(Sparks, PlusSignTakesItsBrightnessFromTheCentre) {
         sparkCount = 1;
         updateSparks();
         EXPECT_EQ(fireField[centre], c.centreAfter) << "life " << c.life;
-        for (int d : {1, -1, FIELD_WIDTH, -FIELD_WIDTH}) EXPECT_EQ(fireField[centre + d], c.neighbourAfter) << "life " << c.life;
+        for (int d : {1, -1, FIELD_WIDTH, -FIELD_WIDTH})
+            EXPECT_EQ(fireField[centre + d], c.neighbourAfter) << "life " << c.life;
         EXPECT_EQ(fireField[centre + 2], c.neighbourBefore);
         EXPECT_EQ(fireField[centre + FIELD_WIDTH + 1], c.neighbourBefore);
     }

@@ -17,8 +17,8 @@
 #include "fire/fire_reference.h"
 #include "math/tables.h"
 #include "mesh/mesh.h"
-#include "mesh/mesh_reference.h"
 #include "mesh/mesh_paths.h"
+#include "mesh/mesh_reference.h"
 #include "mesh/spring_length.h"
 #include "sparks/trail.h"
 #include "sparks/trail_reference.h"
@@ -35,9 +35,7 @@ using Block = uint8_t[3 * FIELD_SIZE];
 
 class SpeedEquivalence : public ::testing::Test {
 protected:
-    void SetUp() override {
-        resetProgramWithTables();
-    }
+    void SetUp() override { resetProgramWithTables(); }
 };
 
 // The fast steps once on each vector path; those this processor lacks are skipped, plain never is.
@@ -69,7 +67,8 @@ TEST(VectorPaths, RequestsByName) {
             EXPECT_EQ(vectorPathInUse(), path);
         }
     }
-    for (const char* name : {"bogus", "AVX2", "avx", " plain"}) EXPECT_EQ(requestVectorPath(name), VectorPathRequest::Unknown) << name;
+    for (const char* name : {"bogus", "AVX2", "avx", " plain"})
+        EXPECT_EQ(requestVectorPath(name), VectorPathRequest::Unknown) << name;
     EXPECT_TRUE(vectorPathRunnable(VectorPath::Plain));
     useVectorPath(VectorPath::Plain);
 }
@@ -143,7 +142,8 @@ TEST_P(OnEachPath, FireStepOnRandomAndExtremeFields) {
 // squared rest lengths and the table's border, a sweep over the whole positive range, and
 // arguments right at the margin where the hardware root stops being enough (n - s^2 = 2 s - 16900).
 std::vector<int32_t> springLengthArguments() {
-    std::vector<int32_t> arguments = {INT32_MIN, -1, 0, 655, 656, 1023, 1024, 0x3FFFFF, 0x400000, 0x400001,
+    std::vector<int32_t> arguments = {INT32_MIN, -1,        0,          655,        656,
+                                      1023,      1024,      0x3FFFFF,   0x400000,   0x400001,
                                       0x1000000, 0x2000000, 0x7FFEFFFF, 0x7FFF0000, INT32_MAX};
     for (int32_t centre : {0x1000000, 0x2000000, 0x400000})
         for (int32_t d = -40000; d <= 40000; ++d) arguments.push_back(centre + d);
@@ -208,7 +208,8 @@ TEST_F(SpeedEquivalence, VectorSpringLengthsEqualFixedSqrt) {
             for (size_t lane = 0; lane < p.lanes; ++lane) {
                 int32_t v = arguments[k + lane], plain = fixedSqrt(Fixed::fromRaw(v)).raw;
                 if (lengths[lane] != plain && ++failures <= 10)
-                    ADD_FAILURE() << vectorPathName(p.path) << ", raw " << v << ": " << lengths[lane] << " against " << plain;
+                    ADD_FAILURE() << vectorPathName(p.path) << ", raw " << v << ": " << lengths[lane] << " against "
+                                  << plain;
             }
         }
         EXPECT_EQ(failures, 0) << vectorPathName(p.path);
@@ -310,9 +311,9 @@ TEST_P(OnEachPath, WarpOfRandomMeshesAndFields) {
         }
     // The mesh at rest moved as a whole, so that its samples end right at or just past an edge of
     // nextField: the top row, the last source row and the first and last bytes.
-    const int32_t shifts[][2] = {{0, -1},      {0, -15},          {0, -16},          {0, -30},
-                                 {0, -31},     {0, -65536},       {-30, 0},          {-31, 0},
-                                 {-65536, 0},  {0, 458751},       {0, 458752},       {0, 458782},
+    const int32_t shifts[][2] = {{0, -1},         {0, -15},        {0, -16},         {0, -30},
+                                 {0, -31},        {0, -65536},     {-30, 0},         {-31, 0},
+                                 {-65536, 0},     {0, 458751},     {0, 458752},      {0, 458782},
                                  {65535, 458751}, {65536, 458751}, {-65536, -65536}, {1 << 27, 0}};
     for (const auto& shift : shifts) {
         randomMesh(random, 0, 0);

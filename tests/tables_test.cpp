@@ -1,9 +1,9 @@
 // The sine, square-root and row-offset tables and their lookups.
+#include "math/tables.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "math/tables.h"
 
 namespace {
 
@@ -22,9 +22,9 @@ struct Entry {
 };
 
 TEST_F(Tables, SineEntries) {
-    const Entry entries[] = {{0, 0},      {1, 63},      {2, 127},     {3, 191},     {10, 639},    {100, 6389},
-                             {1000, 54301}, {1605, 65536}, {1612, 65536}, {3216, 64}, {3217, 0},   {3218, -63},
-                             {4822, -65535}, {4829, -65535}, {6433, -62}};
+    const Entry entries[] = {{0, 0},      {1, 63},       {2, 127},       {3, 191},       {10, 639},
+                             {100, 6389}, {1000, 54301}, {1605, 65536},  {1612, 65536},  {3216, 64},
+                             {3217, 0},   {3218, -63},   {4822, -65535}, {4829, -65535}, {6433, -62}};
     for (const Entry& e : entries) EXPECT_EQ(sineTable[e.index].raw, e.value) << "entry " << e.index;
     for (int i = 0; i < SINE_TABLE_SIZE; ++i) {
         ASSERT_GE(sineTable[i].raw, -65535) << i;
@@ -37,9 +37,8 @@ TEST_F(Tables, SineAndCosineLookups) {
         int32_t angle, sine, cosine;
     };
     const Lookup lookups[] = {
-        {0, 0, 65536},        {63, 0, 65536},      {64, 63, 65536},   {-1, -63, 65536},
-        {-65, -127, 65536},   {205887, 64, -65535}, {102943, 65536, 64}, {411776, 0, 65536},
-        {411774, -62, 65536},
+        {0, 0, 65536},        {63, 0, 65536},      {64, 63, 65536},    {-1, -63, 65536},     {-65, -127, 65536},
+        {205887, 64, -65535}, {102943, 65536, 64}, {411776, 0, 65536}, {411774, -62, 65536},
     };
     for (const Lookup& l : lookups) {
         EXPECT_EQ(fixedSin(Fixed::fromRaw(l.angle)).raw, l.sine) << "sin " << l.angle;
@@ -53,8 +52,8 @@ TEST_F(Tables, SineAndCosineLookups) {
 }
 
 TEST_F(Tables, SquareRoots) {
-    const Entry table[] = {{0, 0},     {1, 8192},       {2, 11585},   {3, 14188},
-                           {4, 16384}, {64, 65536},     {2048, 370727}, {4095, 524223}};
+    const Entry table[] = {{0, 0},     {1, 8192},   {2, 11585},     {3, 14188},
+                           {4, 16384}, {64, 65536}, {2048, 370727}, {4095, 524223}};
     for (const Entry& e : table) EXPECT_EQ(sqrtTable[e.index].raw, e.value) << "entry " << e.index;
 
     struct Root {

@@ -1,11 +1,12 @@
 // The emulated VGA: mode sets, the DAC, the text page, the keyboard queue.
+#include "vga/vga.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "support/test_host.h"
-#include "vga/vga.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ TEST_F(Vga, ModeSetsResetMemoryAndPalette) {
     setVideoMode(0x113);  // only the low 8 bits count
     EXPECT_EQ(vgaMode, 0x13);
     EXPECT_EQ(vgaMemory[100], 0);
-    const int expected[][4] = {{0, 0, 0, 0}, {7, 42, 42, 42}, {15, 63, 63, 63}, {20, 14, 14, 14},
-                               {32, 0, 0, 63}, {40, 63, 0, 0}, {48, 0, 63, 0}, {255, 0, 0, 0}};
+    const int expected[][4] = {{0, 0, 0, 0},   {7, 42, 42, 42}, {15, 63, 63, 63}, {20, 14, 14, 14},
+                               {32, 0, 0, 63}, {40, 63, 0, 0},  {48, 0, 63, 0},   {255, 0, 0, 0}};
     for (const auto& e : expected)
         for (int k = 0; k < 3; ++k) EXPECT_EQ(vgaDac[e[0]][k], e[k + 1]) << "entry " << e[0];
     setVideoMode(3);

@@ -71,8 +71,7 @@ void showExitScreen() {
 
 int runDemo(const char* imageFileName) {
     if (!startUp(imageFileName)) return 0;
-    while (runFrame()) {
-    }
+    while (runFrame()) {}
     showExitScreen();
     return 0;
 }

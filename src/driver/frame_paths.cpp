@@ -15,21 +15,21 @@ VectorPath inUse = VectorPath::Plain;
 
 bool processorRuns(VectorPath path) {
     switch (path) {
-        case VectorPath::Plain: return true;
+    case VectorPath::Plain: return true;
 #if defined(EMBERFLOW_X86_PATHS)
-        // The compiler's own probe also checks that the system saves the wide registers.
-        case VectorPath::Avx2:
-            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                   __builtin_cpu_supports("popcnt");
-        case VectorPath::Avx512:
-            return processorRuns(VectorPath::Avx2) && __builtin_cpu_supports("avx512f") &&
-                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-                   __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi");
+    // The compiler's own probe also checks that the system saves the wide registers.
+    case VectorPath::Avx2:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+               __builtin_cpu_supports("popcnt");
+    case VectorPath::Avx512:
+        return processorRuns(VectorPath::Avx2) && __builtin_cpu_supports("avx512f") &&
+               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+               __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi");
 #endif
 #if defined(EMBERFLOW_ARM64_PATHS)
-        case VectorPath::Neon: return true;
+    case VectorPath::Neon: return true;
 #endif
-        default: return false;
+    default: return false;
     }
 }
 
@@ -52,35 +52,35 @@ void useVectorPath(VectorPath path) {
     inUse = path;
     switch (path) {
 #if defined(EMBERFLOW_X86_PATHS)
-        case VectorPath::Avx2:
-            fireStepInUse = fireStepAvx2;
-            meshRelaxInUse = meshRelaxAvx2;
-            meshWarpInUse = meshWarpAvx2;
-            drawOrbitTrailInUse = drawOrbitTrailAvx2;
-            return;
-        case VectorPath::Avx512:
-            fireStepInUse = fireStepAvx512;
-            meshRelaxInUse = meshRelaxAvx512;
-            meshWarpInUse = meshWarpAvx512;
-            drawOrbitTrailInUse = drawOrbitTrailAvx2;
-            return;
+    case VectorPath::Avx2:
+        fireStepInUse = fireStepAvx2;
+        meshRelaxInUse = meshRelaxAvx2;
+        meshWarpInUse = meshWarpAvx2;
+        drawOrbitTrailInUse = drawOrbitTrailAvx2;
+        return;
+    case VectorPath::Avx512:
+        fireStepInUse = fireStepAvx512;
+        meshRelaxInUse = meshRelaxAvx512;
+        meshWarpInUse = meshWarpAvx512;
+        drawOrbitTrailInUse = drawOrbitTrailAvx2;
+        return;
 #endif
 #if defined(EMBERFLOW_ARM64_PATHS)
-        // Only the fire step has NEON code of its own; the compiler's does well enough elsewhere.
-        case VectorPath::Neon:
-            fireStepInUse = fireStepNeon;
-            meshRelaxInUse = meshRelaxPlain;
-            meshWarpInUse = meshWarpPlain;
-            drawOrbitTrailInUse = drawOrbitTrailPlain;
-            return;
+    // Only the fire step has NEON code of its own; the compiler's does well enough elsewhere.
+    case VectorPath::Neon:
+        fireStepInUse = fireStepNeon;
+        meshRelaxInUse = meshRelaxPlain;
+        meshWarpInUse = meshWarpPlain;
+        drawOrbitTrailInUse = drawOrbitTrailPlain;
+        return;
 #endif
-        default:
-            inUse = VectorPath::Plain;
-            fireStepInUse = fireStepPlain;
-            meshRelaxInUse = meshRelaxPlain;
-            meshWarpInUse = meshWarpPlain;
-            drawOrbitTrailInUse = drawOrbitTrailPlain;
-            return;
+    default:
+        inUse = VectorPath::Plain;
+        fireStepInUse = fireStepPlain;
+        meshRelaxInUse = meshRelaxPlain;
+        meshWarpInUse = meshWarpPlain;
+        drawOrbitTrailInUse = drawOrbitTrailPlain;
+        return;
     }
 }
 

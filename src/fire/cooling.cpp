@@ -20,7 +20,8 @@ void scatterNoiseDots() {
 void smoothPass(const uint8_t* source, uint8_t* destination) {
     // At p = 31840 the cell below is the first byte of the next field in the block.
     for (int p = FIELD_SIZE - FIELD_WIDTH; p > FIELD_WIDTH; --p)
-        destination[p] = static_cast<uint8_t>((source[p] + source[p - 1] + source[p + 1] + source[p + FIELD_WIDTH]) >> 2);
+        destination[p] =
+            static_cast<uint8_t>((source[p] + source[p - 1] + source[p + 1] + source[p + FIELD_WIDTH]) >> 2);
 }
 
 void swapHalves(const uint8_t* source, uint8_t* destination) {

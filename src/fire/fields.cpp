@@ -59,7 +59,8 @@ EMBERFLOW_AVX2 inline __m256i cells32(int q) {
     const __m256i one = _mm256_set1_epi8(1);
     __m256i a = load(ABOVE + q), b = load(BELOW + q), c = load(LEFT + q), d = load(RIGHT + q);
     __m256i ab = _mm256_avg_epu8(a, b), cd = _mm256_avg_epu8(c, d);
-    __m256i odd = _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d)), _mm256_xor_si256(ab, cd));
+    __m256i odd =
+        _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d)), _mm256_xor_si256(ab, cd));
     __m256i average = _mm256_sub_epi8(_mm256_avg_epu8(ab, cd), _mm256_and_si256(odd, one));
     return _mm256_subs_epu8(average, load(COOL + q));
 }
@@ -85,7 +86,8 @@ EMBERFLOW_AVX512 void fireStepAvx512() {
     for (int q = 0; q < STEP_CELLS; q += 64) {
         __m512i a = load64(ABOVE + q), b = load64(BELOW + q), c = load64(LEFT + q), d = load64(RIGHT + q);
         __m512i ab = _mm512_avg_epu8(a, b), cd = _mm512_avg_epu8(c, d);
-        __m512i odd = _mm512_or_si512(_mm512_or_si512(_mm512_xor_si512(a, b), _mm512_xor_si512(c, d)), _mm512_xor_si512(ab, cd));
+        __m512i odd =
+            _mm512_or_si512(_mm512_or_si512(_mm512_xor_si512(a, b), _mm512_xor_si512(c, d)), _mm512_xor_si512(ab, cd));
         __m512i average = _mm512_sub_epi8(_mm512_avg_epu8(ab, cd), _mm512_and_si512(odd, one));
         _mm512_store_si512(nextField + q, _mm512_subs_epu8(average, load64(COOL + q)));
     }

@@ -25,6 +25,7 @@ constexpr std::array<uint8_t, 256> expandRuns(std::initializer_list<Run> runs) {
 
 }  // namespace
 
+// clang-format off
 constexpr std::array<uint8_t, 256> RED_RAMP = expandRuns({
     {28, 0},  {7, 1},  {5, 2},  {4, 3},  {4, 4},  {3, 5},  {3, 6},  {2, 7},  {3, 8},  {2, 9},  {2, 10},
     {2, 11},  {2, 12}, {2, 13}, {2, 14}, {2, 15}, {1, 16}, {2, 17}, {2, 18}, {1, 19}, {2, 20}, {1, 21},
@@ -46,6 +47,7 @@ constexpr std::array<uint8_t, 256> GREEN_RAMP = expandRuns({
 constexpr std::array<uint8_t, 256> BLUE_RAMP = expandRuns({
     {110, 0}, {29, 1}, {20, 2}, {17, 3}, {14, 4}, {12, 5}, {12, 6}, {10, 7}, {10, 8}, {9, 9}, {8, 10}, {5, 11},
 });
+// clang-format on
 
 const std::array<uint8_t, 256> redRamp = RED_RAMP;
 const std::array<uint8_t, 256> greenRamp = GREEN_RAMP;

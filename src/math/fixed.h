@@ -10,14 +10,22 @@ struct Fixed {
     // Leaves raw unset, so arrays of Fixed records are plain memory.
     Fixed() = default;
 
-    static constexpr Fixed fromRaw(int32_t r) { Fixed f; f.raw = r; return f; }
+    static constexpr Fixed fromRaw(int32_t r) {
+        Fixed f;
+        f.raw = r;
+        return f;
+    }
     static constexpr Fixed fromInt(int32_t n) { return fromRaw(static_cast<int32_t>(static_cast<uint32_t>(n) << 16)); }
 
     // The floor: an arithmetic shift, so -0.5 gives -1.
     constexpr int32_t toInt() const { return raw >> 16; }
 
-    constexpr Fixed operator+(Fixed b) const { return fromRaw(static_cast<int32_t>(static_cast<uint32_t>(raw) + static_cast<uint32_t>(b.raw))); }
-    constexpr Fixed operator-(Fixed b) const { return fromRaw(static_cast<int32_t>(static_cast<uint32_t>(raw) - static_cast<uint32_t>(b.raw))); }
+    constexpr Fixed operator+(Fixed b) const {
+        return fromRaw(static_cast<int32_t>(static_cast<uint32_t>(raw) + static_cast<uint32_t>(b.raw)));
+    }
+    constexpr Fixed operator-(Fixed b) const {
+        return fromRaw(static_cast<int32_t>(static_cast<uint32_t>(raw) - static_cast<uint32_t>(b.raw)));
+    }
     constexpr Fixed operator-() const { return fromRaw(static_cast<int32_t>(0u - static_cast<uint32_t>(raw))); }
 
     // Rounds to the nearest 1/65536, exact halves upward; keeps the low 32 bits.

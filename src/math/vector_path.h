@@ -10,10 +10,10 @@ inline constexpr VectorPath VECTOR_PATHS[] = {VectorPath::Plain, VectorPath::Avx
 // The name EMBERFLOW_VECTORS takes: "plain", "avx2", "avx512" or "neon".
 constexpr const char* vectorPathName(VectorPath path) {
     switch (path) {
-        case VectorPath::Plain: return "plain";
-        case VectorPath::Avx2: return "avx2";
-        case VectorPath::Avx512: return "avx512";
-        case VectorPath::Neon: return "neon";
+    case VectorPath::Plain: return "plain";
+    case VectorPath::Avx2: return "avx2";
+    case VectorPath::Avx512: return "avx512";
+    case VectorPath::Neon: return "neon";
     }
     return "plain";
 }

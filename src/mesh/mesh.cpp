@@ -290,7 +290,8 @@ public:
         // and a multiply-add weighs the row.
         const __m128i rowWeight = _mm_set1_epi32(FIELD_WIDTH << 16), weights = _mm_set1_epi32(FIELD_WIDTH << 16 | 1);
         const __m128i rowHalves = _mm_set1_epi32(static_cast<int>(0xFFFF0000u)), nextRow = _mm_set1_epi32(1 << 16);
-        const __m128i rowLow = _mm_set1_epi32(1 << 16 | 0x8000), rowHigh = _mm_set1_epi32(ROW_OFFSET_COUNT << 16 | 0x7FFF);
+        const __m128i rowLow = _mm_set1_epi32(1 << 16 | 0x8000),
+                      rowHigh = _mm_set1_epi32(ROW_OFFSET_COUNT << 16 | 0x7FFF);
         int half = t / MESH_CELL_SIZE, m = t % MESH_CELL_SIZE;
         if (m == 0) {
             for (int h = 0; h < 2; ++h) {
@@ -322,7 +323,8 @@ public:
         }
         // Packing saturates, which leaves any index past 32767 past the end still.
         __m128i indices = _mm_packs_epi32(sums[0], sums[1]);
-        if (Clamped) indices = _mm_min_epi16(_mm_max_epi16(indices, _mm_setzero_si128()), _mm_set1_epi16(FIELD_SIZE - 1));
+        if (Clamped)
+            indices = _mm_min_epi16(_mm_max_epi16(indices, _mm_setzero_si128()), _mm_set1_epi16(FIELD_SIZE - 1));
         _mm_store_si128(reinterpret_cast<__m128i*>(indices_[half][m]), indices);
     }
 

@@ -64,7 +64,8 @@ EMBERFLOW_AVX2 inline void warpRowPair(uint8_t* out, const RowStart& a, const Ro
         // Up to 7 rows and 31 bytes past a row's last picked sample are read; they stay inside fieldBlock.
         const uint8_t* left = cornerA + FIELD_WIDTH * t;
         const uint8_t* right = cornerB + FIELD_WIDTH * t;
-        __m256i low = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(right), reinterpret_cast<const __m128i*>(left));
+        __m256i low =
+            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(right), reinterpret_cast<const __m128i*>(left));
         __m256i picks = _mm256_shuffle_epi8(low, columns);
         if (!Narrow) {
             __m256i high = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(right + 16),
@@ -147,7 +148,9 @@ EMBERFLOW_AVX2 inline __m256i springLengths8(const int32_t* squaredLengths) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(lengths));
 }
 
-EMBERFLOW_AVX2 inline __m256i loadLanes(const int32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+EMBERFLOW_AVX2 inline __m256i loadLanes(const int32_t* p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
 EMBERFLOW_AVX2 inline void storeLanes(int32_t* p, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
 
 }  // namespace

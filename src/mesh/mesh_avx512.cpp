@@ -1,11 +1,10 @@
 // The spring step's roots and impulses and the warp's sampling in 512-bit vector instructions, for
 // the AVX-512 path.
-#include "mesh/mesh_paths.h"
-
 #include <algorithm>
 
 #include "fire/fields.h"
 #include "math/tables.h"
+#include "mesh/mesh_paths.h"
 
 #if defined(EMBERFLOW_X86_PATHS)
 
@@ -189,10 +188,10 @@ EMBERFLOW_WIDE bool warpCellAvx512(const WarpCell& c) {
         static_cast<uint32_t>(_mm512_cmplt_epi32_mask(_mm512_sub_epi32(pairHigh, pairLow), _mm512_set1_epi32(4)));
 
     // Gathers the first byte of every 32-bit lane of two vectors: two rows' picks side by side.
-    const __m512i packTwo = _mm512_set_epi8(
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        124, 120, 116, 112, 108, 104, 100, 96, 92, 88, 84, 80, 76, 72, 68, 64, 60, 56, 52, 48, 44, 40, 36, 32, 28, 24,
-        20, 16, 12, 8, 4, 0);
+    const __m512i packTwo =
+        _mm512_set_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                        124, 120, 116, 112, 108, 104, 100, 96, 92, 88, 84, 80, 76, 72, 68, 64, 60, 56, 52, 48, 44, 40,
+                        36, 32, 28, 24, 20, 16, 12, 8, 4, 0);
 
     uint8_t* out = c.out;
     for (int k = 0; k < 16; k += 2, out += 2 * FIELD_WIDTH) {

@@ -31,7 +31,7 @@ struct SpringBatch {
 struct WarpCell {
     int32_t leftX, leftY, rightX, rightY;                  // the top-left and top-right corners
     int32_t leftStepX, leftStepY, rightStepX, rightStepY;  // down the left and the right edge, per row
-    uint8_t* out;  // its first destination byte in fireField
+    uint8_t* out;                                          // its first destination byte in fireField
 };
 
 // The source of a sample, clamped into nextField. Clamping changes no sample that lies inside, so
@@ -56,7 +56,8 @@ EMBERFLOW_INLINE RowBounds rowBounds(int32_t lx, int32_t ly, int32_t sx, int32_t
     b.rowHigh = std::max(ly, ey) >> 16;
     b.columnLow = std::min(lx, ex) >> 16;
     b.columnHigh = std::max(lx, ex) >> 16;
-    b.inside = b.rowLow >= 0 && b.rowHigh < ROW_OFFSET_COUNT && b.columnLow + FIELD_WIDTH * b.rowLow + FIELD_WIDTH >= 0 &&
+    b.inside = b.rowLow >= 0 && b.rowHigh < ROW_OFFSET_COUNT &&
+               b.columnLow + FIELD_WIDTH * b.rowLow + FIELD_WIDTH >= 0 &&
                b.columnHigh + FIELD_WIDTH * b.rowHigh + FIELD_WIDTH < FIELD_SIZE;
     return b;
 }

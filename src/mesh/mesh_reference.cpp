@@ -66,7 +66,8 @@ void meshWarpReference() {
                 // (worked out in 64 bits, so a line that would wrap counts as outside).
                 int64_t ex = int64_t{lx.raw} + 15 * int64_t{sx.raw}, ey = int64_t{ly.raw} + 15 * int64_t{sy.raw};
                 int64_t rowLow = std::min<int64_t>(ly.raw, ey) >> 16, rowHigh = std::max<int64_t>(ly.raw, ey) >> 16;
-                int64_t columnLow = std::min<int64_t>(lx.raw, ex) >> 16, columnHigh = std::max<int64_t>(lx.raw, ex) >> 16;
+                int64_t columnLow = std::min<int64_t>(lx.raw, ex) >> 16,
+                        columnHigh = std::max<int64_t>(lx.raw, ex) >> 16;
                 bool inside = rowLow >= 0 && rowHigh < ROW_OFFSET_COUNT && columnLow + 160 * rowLow + 160 >= 0 &&
                               columnHigh + 160 * rowHigh + 160 < FIELD_SIZE && ex == int32_t(ex) && ey == int32_t(ey);
                 Fixed px = lx, py = ly;

@@ -83,22 +83,31 @@ EMBERFLOW_AVX2 inline __m256i turnRemainders(__m256i magnitude) {
 }
 
 // The table entries of fixedSin and fixedCos of 8 angles, and the signs fixedSin gives them.
-EMBERFLOW_AVX2 inline __m256i sineEntries(__m256i angle) { return turnRemainders(_mm256_abs_epi32(_mm256_srai_epi32(angle, 6))); }
-EMBERFLOW_AVX2 inline __m256i sineSigns(__m256i angle) { return _mm256_or_si256(_mm256_srai_epi32(angle, 6), _mm256_set1_epi32(1)); }
+EMBERFLOW_AVX2 inline __m256i sineEntries(__m256i angle) {
+    return turnRemainders(_mm256_abs_epi32(_mm256_srai_epi32(angle, 6)));
+}
+EMBERFLOW_AVX2 inline __m256i sineSigns(__m256i angle) {
+    return _mm256_or_si256(_mm256_srai_epi32(angle, 6), _mm256_set1_epi32(1));
+}
 EMBERFLOW_AVX2 inline __m256i cosineEntries(__m256i angle) {
-    __m256i magnitude = _mm256_add_epi32(_mm256_abs_epi32(_mm256_srai_epi32(angle, 6)), _mm256_set1_epi32(SINE_QUARTER_STEPS));
+    __m256i magnitude =
+        _mm256_add_epi32(_mm256_abs_epi32(_mm256_srai_epi32(angle, 6)), _mm256_set1_epi32(SINE_QUARTER_STEPS));
     return turnRemainders(magnitude);
 }
 
-EMBERFLOW_AVX2 inline __m256i loadLanes(const int32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+EMBERFLOW_AVX2 inline __m256i loadLanes(const int32_t* p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
 EMBERFLOW_AVX2 inline void storeLanes(int32_t* p, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
 
 // Dots d + 1 to d + 8: both angles step on from their starts, wrapping as the plain sums do; the
 // lobe angle less the swing.
 EMBERFLOW_AVX2 inline void angles(int32_t d, Fixed lobeStart, __m256i& dotAngle, __m256i& lobe) {
     __m256i steps = _mm256_add_epi32(_mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8), _mm256_set1_epi32(d));
-    dotAngle = _mm256_add_epi32(_mm256_set1_epi32(orbitPhase.raw), _mm256_mullo_epi32(steps, _mm256_set1_epi32(DOT_STEP.raw)));
-    lobe = _mm256_add_epi32(_mm256_set1_epi32(lobeStart.raw), _mm256_mullo_epi32(steps, _mm256_set1_epi32(LOBE_STEP.raw)));
+    dotAngle =
+        _mm256_add_epi32(_mm256_set1_epi32(orbitPhase.raw), _mm256_mullo_epi32(steps, _mm256_set1_epi32(DOT_STEP.raw)));
+    lobe =
+        _mm256_add_epi32(_mm256_set1_epi32(lobeStart.raw), _mm256_mullo_epi32(steps, _mm256_set1_epi32(LOBE_STEP.raw)));
     lobe = _mm256_sub_epi32(lobe, _mm256_set1_epi32(orbitSwing.raw));
 }
 
@@ -137,7 +146,8 @@ EMBERFLOW_AVX2 void drawOrbitTrailAvx2() {
         __m256i radius = fixedProducts(_mm256_add_epi32(fixedProducts(swung, depth), two), twenty);
         __m256i sine = _mm256_sign_epi32(loadLanes(dotSine + d), sineSigns(dotAngle));
         __m256i column = _mm256_srai_epi32(_mm256_add_epi32(fixedProducts(sine, radius), columnCentre), 16);
-        __m256i row = _mm256_srai_epi32(_mm256_add_epi32(fixedProducts(loadLanes(dotCosine + d), radius), rowCentre), 16);
+        __m256i row =
+            _mm256_srai_epi32(_mm256_add_epi32(fixedProducts(loadLanes(dotCosine + d), radius), rowCentre), 16);
         storeLanes(offsets + d, _mm256_add_epi32(column, _mm256_mullo_epi32(row, _mm256_set1_epi32(FIELD_WIDTH))));
     }
     const uint16_t both = 0xFFFF;
@@ -147,8 +157,8 @@ EMBERFLOW_AVX2 void drawOrbitTrailAvx2() {
         std::memcpy(o + FIELD_WIDTH, &both, 2);
         std::memcpy(o + 2 * FIELD_WIDTH, &both, 2);
     }
-    lobeAngle = Fixed::fromRaw(static_cast<int32_t>(static_cast<uint32_t>(lobeStart.raw) +
-                                                    static_cast<uint32_t>(dots) * static_cast<uint32_t>(LOBE_STEP.raw)));
+    lobeAngle = Fixed::fromRaw(static_cast<int32_t>(
+        static_cast<uint32_t>(lobeStart.raw) + static_cast<uint32_t>(dots) * static_cast<uint32_t>(LOBE_STEP.raw)));
 }
 
 #endif

@@ -11,7 +11,8 @@ void drawOrbitTrailReference() {
     for (int32_t d = 0; d < trailLength; ++d) {
         dotAngle += DOT_STEP;
         lobeAngle += LOBE_STEP;
-        Fixed radius = (fixedSin(lobeAngle - orbitSwing) * fixedSin(pulsePhase) + Fixed::fromInt(2)) * Fixed::fromInt(20);
+        Fixed radius =
+            (fixedSin(lobeAngle - orbitSwing) * fixedSin(pulsePhase) + Fixed::fromInt(2)) * Fixed::fromInt(20);
         Fixed x = fixedSin(dotAngle) * radius + Fixed::fromInt(80);
         int32_t column = x.toInt();
         Fixed y = fixedCos(dotAngle) * radius + Fixed::fromInt(135);

@@ -53,16 +53,12 @@ void textPut(char c) {
         cursorColumn = 0;
         lineFeed();
         return;
-    case '\r':
-        cursorColumn = 0;
-        return;
+    case '\r': cursorColumn = 0; return;
     case '\b':
         if (cursorColumn > 0) --cursorColumn;
         return;
-    case '\a':
-        return;
-    default:
-        break;
+    case '\a': return;
+    default: break;
     }
     int cell = (cursorRow * TEXT_COLUMNS + cursorColumn) * 2;
     textPage[cell] = static_cast<uint8_t>(c);
@@ -76,6 +72,7 @@ void textPut(char c) {
 }  // namespace
 
 void defaultPalette(uint8_t dac[256][3]) {
+    // clang-format off
     static const uint8_t ega[16][3] = {
         {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
         {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
@@ -88,6 +85,7 @@ void defaultPalette(uint8_t dac[256][3]) {
         {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
         {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
     };
+    // clang-format on
     for (int i = 0; i < 16; ++i) setDac(dac, i, ega[i][0], ega[i][1], ega[i][2]);
     for (int i = 0; i < 16; ++i) setDac(dac, 16 + i, greys[i], greys[i], greys[i]);
     int index = 32;

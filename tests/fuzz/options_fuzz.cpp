@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!options.fromGiven || !options.png.empty() || !options.gif.empty() || !options.video.empty());
     FUZZ_CHECK(!options.image.empty());
     VideoContainer container;
-    FUZZ_CHECK(options.video.empty() || (videoContainerFor(options.video, container) && container == options.videoContainer));
+    FUZZ_CHECK(options.video.empty() ||
+               (videoContainerFor(options.video, container) && container == options.videoContainer));
     FUZZ_CHECK(!(options.raw == STANDARD_OUTPUT && options.trace == STANDARD_OUTPUT));
     // Every output asked for gets a frame.
     bool anyOutput = !options.raw.empty() || !options.trace.empty() || !options.png.empty() || !options.gif.empty() ||

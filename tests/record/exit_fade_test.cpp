@@ -1,11 +1,12 @@
 // The recorder's reading of the exit screen's fade steps from retraces and DAC writes.
+#include "platform/record/exit_fade.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "driver/demo.h"
-#include "platform/record/exit_fade.h"
 
 namespace {
 

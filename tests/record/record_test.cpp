@@ -21,7 +21,6 @@
 #include "vga/host.h"
 #include "vga/vga.h"
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -84,9 +83,10 @@ struct Shown {
         Palette palette = text ? textPalette(2 * (k - frames)) : fire;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                uint8_t index = text ? exitPixels()[static_cast<size_t>(y * 400 / height) * 720 + x * 720 / width]
-                                     : static_cast<uint8_t>(raw[static_cast<size_t>(k) * 64000 +
-                                                                static_cast<size_t>(y * 200 / height) * 320 + x * 320 / width]);
+                uint8_t index =
+                    text ? exitPixels()[static_cast<size_t>(y * 400 / height) * 720 + x * 720 / width]
+                         : static_cast<uint8_t>(raw[static_cast<size_t>(k) * 64000 +
+                                                    static_cast<size_t>(y * 200 / height) * 320 + x * 320 / width]);
                 out[static_cast<size_t>(y) * width + x] = palette[index];
             }
         return out;
@@ -126,7 +126,8 @@ TEST(RecordPng, EachFrameIsTheScreenWithTheFirePaletteAndAspect) {
     std::string raw = readFile(folder / "raw");
     ASSERT_EQ(raw.size(), 12u * 64000);
     std::vector<std::string> expectedNames;
-    for (int f = 1; f <= 12; ++f) expectedNames.push_back((f < 10 ? "frame-00000" : "frame-0000") + std::to_string(f) + ".png");
+    for (int f = 1; f <= 12; ++f)
+        expectedNames.push_back((f < 10 ? "frame-00000" : "frame-0000") + std::to_string(f) + ".png");
     EXPECT_EQ(listing(folder / "png"), expectedNames);
     const Palette fire = firePalette();
     for (int f = 1; f <= 12; ++f) {
@@ -157,7 +158,8 @@ TEST(RecordPng, EveryAndFromChooseTheFrames) {
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {{"--frames", "23", "--every", "5"}, {"frame-000005.png", "frame-000010.png", "frame-000015.png", "frame-000020.png"}},
+        {{"--frames", "23", "--every", "5"},
+         {"frame-000005.png", "frame-000010.png", "frame-000015.png", "frame-000020.png"}},
         {{"--frames", "12", "--from", "10"}, {"frame-000010.png", "frame-000011.png", "frame-000012.png"}},
         {{"--frames", "30", "--from", "11", "--every", "10"}, {"frame-000020.png", "frame-000030.png"}},
         {{"--frames", "20", "--from", "11", "--every", "20"}, {"frame-000020.png"}},
@@ -175,7 +177,8 @@ TEST(RecordPng, EveryAndFromChooseTheFrames) {
 TEST(RecordPng, ExitScreenFadesInTwentySteps) {
     fs::path folder = scratch("png-exit");
     // The run-out starts at frame 1, so 100 frames run, none a multiple of 1000.
-    Outcome run = record(folder, {"--frames", "1000", "--key", "1:27", "--png", path(folder / "png"), "--every", "1000"});
+    Outcome run =
+        record(folder, {"--frames", "1000", "--key", "1:27", "--png", path(folder / "png"), "--every", "1000"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> names;
     for (int s = 1; s <= 20; ++s) names.push_back((s < 10 ? "exit-0" : "exit-") + std::to_string(s) + ".png");
@@ -226,7 +229,8 @@ TEST(RecordFiles, TheTraceIsTheSameOnOneTwoOrAllProcessors) {
         if (CPU_ISSET(i, &allowed)) cpus.push_back(i);
     fs::path folder = scratch("trace-processors");
     // A key ends the run, so the trace holds the fade's lines too.
-    std::vector<std::string> args = {EMBERFLOW_RECORDER, "--image", EMBERFLOW_TEST_IMAGE, "--frames", "1000", "--key", "200:27", "--trace"};
+    std::vector<std::string> args = {EMBERFLOW_RECORDER, "--image", EMBERFLOW_TEST_IMAGE, "--frames", "1000", "--key",
+                                     "200:27",           "--trace"};
     args.push_back(path(folder / "all.txt"));
     Outcome all = runProgram(args, folder);
     ASSERT_EQ(all.status, 0) << all.err;
@@ -290,10 +294,12 @@ TEST(RecordFiles, APictureGivenAsTheCoolingMapGetsAWord) {
         std::string image = path(folder / c.name);
         Outcome run = record(folder, {"--frames", "3", "--image", image, "--trace", path(folder / "trace.txt")});
         EXPECT_EQ(run.status, 0);
-        std::string expected = c.kind ? "emberflow-record: " + image + " is a " + c.kind +
-                                            " picture, read here byte by byte as a cooling map; emberflow-image turns a "
-                                            "picture into a fire.dat: emberflow-image " + image + " fire.dat\n"
-                                      : "";
+        std::string expected = c.kind
+                                   ? "emberflow-record: " + image + " is a " + c.kind +
+                                         " picture, read here byte by byte as a cooling map; emberflow-image turns a "
+                                         "picture into a fire.dat: emberflow-image " +
+                                         image + " fire.dat\n"
+                                   : "";
         EXPECT_EQ(run.err, expected);
         // The run goes on with the bytes as they are.
         EXPECT_EQ(lineCount(readFile(folder / "trace.txt")), 3);
@@ -346,7 +352,8 @@ DecodedGif readGif(const fs::path& file) {
                 int index = image.RasterBits[y * d.Width + x];
                 if (index == control.TransparentColor) continue;
                 const GifColorType& c = map->Colors[index];
-                canvas[static_cast<size_t>(d.Top + y) * out.width + d.Left + x] = uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue;
+                canvas[static_cast<size_t>(d.Top + y) * out.width + d.Left + x] =
+                    uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue;
             }
         out.canvases.push_back(canvas);
     }
@@ -379,8 +386,9 @@ std::vector<int> expectGifFollowsTheClock(const DecodedGif& gif, const Shown& ru
             best = k;
             bestDistance = distance;
         }
-        EXPECT_GE(best, 0) << "GIF frame " << n << (last ? " is not the run's last picture, or is too far from it"
-                                                         : " shows no picture from within half a GIF frame");
+        EXPECT_GE(best, 0) << "GIF frame " << n
+                           << (last ? " is not the run's last picture, or is too far from it"
+                                    : " shows no picture from within half a GIF frame");
         shown.push_back(best);
     }
     return shown;
@@ -432,8 +440,8 @@ TEST(RecordGif, ScaleSetsTheSizeAndARunWithoutExitEndsPlainly) {
 std::string probe(const fs::path& file, const std::string& entries) {
     std::string ffprobe = findProgram("ffprobe");
     EXPECT_FALSE(ffprobe.empty()) << "ffprobe (Debian package ffmpeg) is needed to check videos";
-    Outcome run = runProgram({ffprobe, "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries", entries,
-                              "-of", "default=noprint_wrappers=1", path(file)},
+    Outcome run = runProgram({ffprobe, "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                              entries, "-of", "default=noprint_wrappers=1", path(file)},
                              file.parent_path());
     EXPECT_EQ(run.status, 0) << run.err;
     return run.out;
@@ -443,8 +451,8 @@ std::string probe(const fs::path& file, const std::string& entries) {
 std::vector<uint8_t> videoFrame(const fs::path& file, int index, int width, int height) {
     fs::path out = file.parent_path() / "frame.rgb";
     Outcome run = runProgram({findProgram("ffmpeg"), "-v", "error", "-y", "-i", path(file), "-vf",
-                              "select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
-                              "rgb24", path(out)},
+                              "select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1", "-f", "rawvideo",
+                              "-pix_fmt", "rgb24", path(out)},
                              file.parent_path());
     EXPECT_EQ(run.status, 0) << run.err;
     std::string bytes = readFile(out);
@@ -472,7 +480,8 @@ TEST(RecordVideo, IsH264AtTheDemosRateWithEveryPicture) {
                                   path(folder / "run.mp4"), "--scale", "1"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(probe(folder / "run.mp4", "stream=codec_name,profile,pix_fmt,width,height,r_frame_rate,nb_read_frames,color_space"),
+    EXPECT_EQ(probe(folder / "run.mp4",
+                    "stream=codec_name,profile,pix_fmt,width,height,r_frame_rate,nb_read_frames,color_space"),
               "codec_name=h264\nprofile=High\nwidth=320\nheight=240\npix_fmt=yuv420p\ncolor_space=bt709\n"
               "r_frame_rate=125875/1796\nnb_read_frames=508\n");
     Shown shown{readFile(folder / "raw"), 349, 20};
@@ -520,7 +529,7 @@ TEST(RecordVideo, ContainerAndCodecFollowTheNameAndNamesAreNotOptions) {
 TEST(RecordVideo, WithoutFfmpegSaysSoBeforeAnyFrame) {
     fs::path folder = scratch("video-no-ffmpeg");
     fs::create_directory(folder / "empty");
-    std::vector<std::string> args = {EMBERFLOW_RECORDER, "--image", EMBERFLOW_TEST_IMAGE, "--trace",
+    std::vector<std::string> args = {EMBERFLOW_RECORDER,         "--image", EMBERFLOW_TEST_IMAGE,    "--trace",
                                      path(folder / "trace.txt"), "--video", path(folder / "run.mp4")};
     Outcome run = runProgram(args, folder, {"PATH=" + path(folder / "empty")});
     EXPECT_EQ(run.status, 1);
@@ -603,10 +612,14 @@ TEST(RecordErrors, BadOptionsShowTheUsageWithStatusTwo) {
         {{"--video", "run"}, "--video takes a name ending in .mp4, .mkv, .mov (H.264) or .webm (VP9), not 'run'"},
         {{"--video", ".mp4"}, "--video takes a name ending in .mp4, .mkv, .mov (H.264) or .webm (VP9), not '.mp4'"},
         // Outputs that no frame would reach.
-        {{"--frames", "10", "--from", "20", "--gif", "x.gif"}, "--gif would be empty: its first frame, 20, is after --frames 10"},
-        {{"--frames", "10", "--from", "11", "--video", "x.mp4"}, "--video would be empty: its first frame, 11, is after --frames 10"},
-        {{"--frames", "3", "--png", "p", "--every", "4"}, "--png would be empty: its first frame, 4, is after --frames 3"},
-        {{"--frames", "25", "--png", "p", "--every", "10", "--from", "21"}, "--png would be empty: its first frame, 30, is after --frames 25"},
+        {{"--frames", "10", "--from", "20", "--gif", "x.gif"},
+         "--gif would be empty: its first frame, 20, is after --frames 10"},
+        {{"--frames", "10", "--from", "11", "--video", "x.mp4"},
+         "--video would be empty: its first frame, 11, is after --frames 10"},
+        {{"--frames", "3", "--png", "p", "--every", "4"},
+         "--png would be empty: its first frame, 4, is after --frames 3"},
+        {{"--frames", "25", "--png", "p", "--every", "10", "--from", "21"},
+         "--png would be empty: its first frame, 30, is after --frames 25"},
         {{"--frames", "0", "--trace", "t"}, "--trace would be empty: its first frame, 1, is after --frames 0"},
         {{"--frames", "0", "--raw", "r"}, "--raw would be empty: its first frame, 1, is after --frames 0"},
         // Standard output takes one stream of bytes, and only those two.
@@ -648,7 +661,8 @@ std::pair<std::string, std::string> runOnTerminal(const std::vector<std::string>
 
 TEST(RecordProgress, ARunShowsItsProgressOnlyOnATerminal) {
     fs::path folder = scratch("progress");
-    std::vector<std::string> args = {EMBERFLOW_RECORDER, "--image", EMBERFLOW_TEST_IMAGE, "--frames", "30", "--trace", "/dev/null"};
+    std::vector<std::string> args = {EMBERFLOW_RECORDER, "--image",  EMBERFLOW_TEST_IMAGE, "--frames", "30",
+                                     "--trace",          "/dev/null"};
     auto [terminal, file] = runOnTerminal(args, true, folder);
     // The line is drawn at once, then at most a few times a second.
     EXPECT_EQ(terminal.rfind("\r\033[Kemberflow-record: frame 1 of 30", 0), 0u) << terminal;

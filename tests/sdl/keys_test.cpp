@@ -1,10 +1,10 @@
 // Keys as the DOS console delivers them, and the window's own keys.
+#include "platform/sdl/keys.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/sdl/keys.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ TEST(Keys, PressedKeysDeliverTheConsoleCodes) {
         {"keypad 8 with Num Lock comes as text", SDL_SCANCODE_KP_8, SDLK_KP_8, NUM, {}},
         {"a lone Shift delivers nothing", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(codes(consoleKeyForPress(c.scancode, c.key, c.modifiers)), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(codes(consoleKeyForPress(c.scancode, c.key, c.modifiers)), c.expected) << c.name;
 }
 
 TEST(Keys, TypedTextBecomesCodePage437) {
@@ -73,14 +74,18 @@ TEST(Keys, TypedTextBecomesCodePage437) {
         {"a", {'a'}},
         {" ", {32}},
         {"Az~", {'A', 'z', '~'}},
-        {"\xC3\xA9", {0x82}},             // é
-        {"\xC3\x9F", {0xE1}},             // ß
-        {"\xE2\x82\xA7", {0x9E}},         // ₧
-        {"\xC2\xA3" "5", {0x9C, '5'}},    // £5
-        {"\xE2\x82\xAC", {}},             // € is not on the PC
-        {"\xE4\xB8\xAD", {}},             // nor is 中
+        {"\xC3\xA9", {0x82}},      // é
+        {"\xC3\x9F", {0xE1}},      // ß
+        {"\xE2\x82\xA7", {0x9E}},  // ₧
+        {"\xC2\xA3"
+         "5",
+         {0x9C, '5'}},         // £5
+        {"\xE2\x82\xAC", {}},  // € is not on the PC
+        {"\xE4\xB8\xAD", {}},  // nor is 中
         {"\x7F", {}},
-        {"\xFF" "b", {'b'}},              // a broken byte is skipped
+        {"\xFF"
+         "b",
+         {'b'}},  // a broken byte is skipped
     };
     for (const Case& c : cases) {
         uint8_t out[32];

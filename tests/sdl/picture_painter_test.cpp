@@ -1,4 +1,6 @@
 // The processor's painting of a frame's changes: the same pixels as painting the whole picture.
+#include "platform/sdl/picture_painter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "platform/common/layout.h"
-#include "platform/sdl/picture_painter.h"
 #include "platform/common/screen_changes.h"
 #include "platform/common/sharp_scale.h"
 
@@ -33,8 +34,8 @@ std::vector<uint32_t> paintPlain(const std::vector<uint8_t>& indices, int width,
             const SharpScaler::Tap &c = columns[static_cast<size_t>(x)], &r = rows[static_cast<size_t>(y)];
             uint32_t top = blendPlain(colour(c.first, r.first), colour(c.second, r.first), c.weight);
             uint32_t bottom = blendPlain(colour(c.first, r.second), colour(c.second, r.second), c.weight);
-            out[static_cast<size_t>(place.y + y) * static_cast<size_t>(outputWidth) + static_cast<size_t>(place.x + x)] =
-                blendPlain(top, bottom, r.weight);
+            out[static_cast<size_t>(place.y + y) * static_cast<size_t>(outputWidth) +
+                static_cast<size_t>(place.x + x)] = blendPlain(top, bottom, r.weight);
         }
     return out;
 }
@@ -96,8 +97,8 @@ TEST(ScreenChanges, AColourOrSizeChangeOrForgettingMakesAllOfItNew) {
 
 TEST(SharpScale, TheWholePictureIsThePlainTwinsPixelForPixel) {
     std::mt19937 random(5);
-    const int sizes[][4] = {{320, 200, 1280, 960}, {320, 200, 800, 600}, {320, 200, 700, 525}, {720, 400, 960, 720},
-                            {320, 200, 333, 250}, {320, 200, 3840, 2880}};
+    const int sizes[][4] = {{320, 200, 1280, 960}, {320, 200, 800, 600}, {320, 200, 700, 525},
+                            {720, 400, 960, 720},  {320, 200, 333, 250}, {320, 200, 3840, 2880}};
     for (const auto& s : sizes) {
         Screen screen(s[0], s[1], random);
         SharpScaler scaler;
@@ -131,17 +132,20 @@ TEST(PicturePainter, PaintingTheChangesGivesTheWholePicturesPixels) {
                     int h = 1 + static_cast<int>(random() % static_cast<unsigned>(s[1] - y));
                     if (frame % 4 == 3) w = h = 0;  // an unchanged frame
                     for (int j = y; j < y + h; ++j)
-                        for (int i = x; i < x + w; ++i) screen.indices[static_cast<size_t>(j * s[0] + i)] = static_cast<uint8_t>(random());
+                        for (int i = x; i < x + w; ++i)
+                            screen.indices[static_cast<size_t>(j * s[0] + i)] = static_cast<uint8_t>(random());
                     if (frame == 7) screen.rgb[screen.indices[0]] ^= 0x808080;
                 }
-                PixelRect r = painter.paint(screen.indices.data(), s[0], s[1], screen.rgb, surface.data(), o[0], o[1], pitch,
-                                            frame == 0);
+                PixelRect r = painter.paint(screen.indices.data(), s[0], s[1], screen.rgb, surface.data(), o[0], o[1],
+                                            pitch, frame == 0);
                 std::vector<uint32_t> expected = paintPlain(screen.indices, s[0], s[1], screen.rgb, o[0], o[1]);
                 for (int y = 0; y < o[1]; ++y)
                     for (int x = 0; x < o[0]; ++x) {
                         size_t at = static_cast<size_t>(y) * static_cast<size_t>(o[0]) + static_cast<size_t>(x);
-                        uint32_t shown = surface[static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(x)];
-                        ASSERT_EQ(shown, expected[at]) << o[0] << "x" << o[1] << " frame " << frame << " at " << x << "," << y;
+                        uint32_t shown =
+                            surface[static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(x)];
+                        ASSERT_EQ(shown, expected[at])
+                            << o[0] << "x" << o[1] << " frame " << frame << " at " << x << "," << y;
                         bool inside = x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
                         if (!before.empty() && before[at] != expected[at]) {
                             ASSERT_TRUE(inside) << o[0] << "x" << o[1] << " frame " << frame << ": " << x << "," << y

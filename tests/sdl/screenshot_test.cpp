@@ -1,4 +1,6 @@
 // The PrintScreen files: indexed PNGs with the DAC's colours and the pixels' shape, never overwritten.
+#include "platform/sdl/screenshot.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -8,7 +10,6 @@
 #include <fstream>
 
 #include "platform/common/rgb.h"
-#include "platform/sdl/screenshot.h"
 #include "support/png_reader.h"
 
 namespace {
@@ -59,7 +60,8 @@ TEST_F(InTemporaryDirectory, PngHoldsTheIndicesThePaletteAndTheAspect) {
     ASSERT_EQ(png.palette.size(), 256u * 3);
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c)
-            ASSERT_EQ(png.palette[static_cast<size_t>(i * 3 + c)], dacTo8(picture.dac[i][c])) << "entry " << i << " component " << c;
+            ASSERT_EQ(png.palette[static_cast<size_t>(i * 3 + c)], dacTo8(picture.dac[i][c]))
+                << "entry " << i << " component " << c;
     ASSERT_EQ(png.pixels.size(), sizeof picture.pixels);
     EXPECT_TRUE(std::equal(png.pixels.begin(), png.pixels.end(), picture.pixels));
     // A pixel 1.2 times as tall as wide: 6 to the unit across, 5 down.

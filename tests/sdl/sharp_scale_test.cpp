@@ -1,9 +1,9 @@
 // The processor's sharp enlargement: exact colours at the pixels' centres, blends only at edges.
+#include "platform/common/sharp_scale.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/common/sharp_scale.h"
 
 namespace {
 
@@ -11,8 +11,8 @@ struct Sizes {
     int source, destination;
 };
 // The screen's sides, the text screen's, in windows of common sizes.
-const Sizes SIZES[] = {{320, 960}, {200, 720},  {200, 600},  {320, 800},  {200, 1080}, {320, 1440},
-                       {720, 960}, {400, 720},  {720, 2880}, {400, 2160}, {320, 321},  {200, 201},
+const Sizes SIZES[] = {{320, 960},  {200, 720},  {200, 600},  {320, 800},  {200, 1080}, {320, 1440},
+                       {720, 960},  {400, 720},  {720, 2880}, {400, 2160}, {320, 321},  {200, 201},
                        {320, 3840}, {200, 2160}, {720, 1280}, {400, 960}};
 
 TEST(SharpScale, WholeMultiplesAreNearestNeighbourWithNoBlend) {
@@ -21,7 +21,8 @@ TEST(SharpScale, WholeMultiplesAreNearestNeighbourWithNoBlend) {
         int factor = s.destination / s.source;
         for (int x = 0; x < s.destination; ++x) {
             ASSERT_EQ(taps[static_cast<size_t>(x)].weight, 0u) << s.source << " to " << s.destination << " at " << x;
-            ASSERT_EQ(taps[static_cast<size_t>(x)].first, x / factor) << s.source << " to " << s.destination << " at " << x;
+            ASSERT_EQ(taps[static_cast<size_t>(x)].first, x / factor)
+                << s.source << " to " << s.destination << " at " << x;
         }
     }
 }
@@ -51,9 +52,11 @@ TEST(SharpScale, AtMostOneBlendedPixelAtEachEdgeAndNoneElsewhere) {
                 ++blended;
                 ASSERT_EQ(t.second, t.first + 1) << s.source << " to " << s.destination << " at " << x;
                 // Two blends of one edge would smear it over two pixels.
-                ASSERT_EQ(++blendsAtEdge[static_cast<size_t>(t.first)], 1) << s.source << " to " << s.destination << " at " << x;
+                ASSERT_EQ(++blendsAtEdge[static_cast<size_t>(t.first)], 1)
+                    << s.source << " to " << s.destination << " at " << x;
                 if (s.destination >= 2 * s.source) {
-                    ASSERT_TRUE(x == 0 || taps[x - 1].weight == 0) << s.source << " to " << s.destination << " at " << x;
+                    ASSERT_TRUE(x == 0 || taps[x - 1].weight == 0)
+                        << s.source << " to " << s.destination << " at " << x;
                 }
             } else {
                 ASSERT_EQ(t.second, t.first);
@@ -89,7 +92,8 @@ TEST(SharpScale, ScalesThroughThePaletteIntoThePitch) {
                         grey(row.second, column.second) * static_cast<int>(column.weight);
             uint32_t value = out[static_cast<size_t>(y * 12 + x)];
             EXPECT_EQ(value >> 24, 0xFFu);
-            int expected = ((left >> 8) * (256 - static_cast<int>(row.weight)) + (right >> 8) * static_cast<int>(row.weight)) >> 8;
+            int expected =
+                ((left >> 8) * (256 - static_cast<int>(row.weight)) + (right >> 8) * static_cast<int>(row.weight)) >> 8;
             EXPECT_NEAR(static_cast<int>(value & 255), expected, 1) << x << "," << y;
             EXPECT_EQ(value & 255, value >> 8 & 255);
         }

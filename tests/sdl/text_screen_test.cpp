@@ -1,4 +1,6 @@
 // The text screen: the code page 437 font and the drawing of 9 x 16 cells with their colours.
+#include "platform/common/text_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "platform/common/cp437.h"
-#include "platform/common/text_screen.h"
 #include "platform/common/vga_font.h"
 
 namespace {
@@ -47,7 +48,8 @@ TEST(Font, BlockCharactersFillWhatTheirNamesSay) {
     };
     for (const Case& c : cases)
         for (int y = 0; y < 16; ++y)
-            EXPECT_EQ(vgaFont[c.code][y], y >= c.firstRow && y <= c.lastRow ? c.bits : 0) << "code " << c.code << " row " << y;
+            EXPECT_EQ(vgaFont[c.code][y], y >= c.firstRow && y <= c.lastRow ? c.bits : 0)
+                << "code " << c.code << " row " << y;
 }
 
 TEST(Font, TableRoundTripsEveryCodeButNul) {
@@ -76,7 +78,9 @@ std::vector<uint8_t> draw(const Page& page) {
     return pixels;
 }
 
-uint8_t at(const std::vector<uint8_t>& pixels, int x, int y) { return pixels[static_cast<size_t>(y * TEXT_SCREEN_WIDTH + x)]; }
+uint8_t at(const std::vector<uint8_t>& pixels, int x, int y) {
+    return pixels[static_cast<size_t>(y * TEXT_SCREEN_WIDTH + x)];
+}
 
 TEST(TextScreen, EveryPixelOfABlankPageIsBackground) {
     std::vector<uint8_t> pixels = draw(Page());
@@ -88,12 +92,10 @@ TEST(TextScreen, GlyphsAreDrawnInTheirCellsInTheAttributeColours) {
         uint8_t character, attribute, foreground, background;
     };
     const Case cases[] = {
-        {'A', 0x07, 7, 0},
-        {'A', 0x1F, 63, 1},    // bright white on blue
-        {'A', 0x4E, 62, 4},    // yellow on red
-        {'A', 0x06, 20, 0},    // brown is DAC entry 20
-        {'A', 0x60, 0, 20},
-        {'A', 0x87, 7, 0},     // the blink bit does not brighten the background
+        {'A', 0x07, 7, 0},   {'A', 0x1F, 63, 1},  // bright white on blue
+        {'A', 0x4E, 62, 4},                       // yellow on red
+        {'A', 0x06, 20, 0},                       // brown is DAC entry 20
+        {'A', 0x60, 0, 20},  {'A', 0x87, 7, 0},   // the blink bit does not brighten the background
         {0xB1, 0x2A, 58, 2},
     };
     for (const Case& c : cases) {

@@ -37,7 +37,8 @@ Screenshot grabWindow(Display* display, Window window) {
         for (int x = 0; x < g.width; ++x) {
             unsigned long p = XGetPixel(image, x, y);
             shot.pixels[static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(x)] =
-                component(p, image->red_mask) << 16 | component(p, image->green_mask) << 8 | component(p, image->blue_mask);
+                component(p, image->red_mask) << 16 | component(p, image->green_mask) << 8 |
+                component(p, image->blue_mask);
         }
     XDestroyImage(image);
     return shot;

@@ -11,9 +11,11 @@
 struct Screenshot {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
-    int64_t takenAt = 0;  // the middle of the grab, monotonicMicroseconds
+    int64_t takenAt = 0;      // the middle of the grab, monotonicMicroseconds
     int64_t uncertainty = 0;  // half the grab's length: the picture is of a moment within this of takenAt
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    uint32_t at(int x, int y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 };
 Screenshot grabWindow(Display* display, Window window);
 // The raw pixel values of a small area of the window, which the server hands over at once.

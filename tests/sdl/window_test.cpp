@@ -10,13 +10,13 @@
 #include <memory>
 
 #include "driver/demo.h"
-#include "platform/common/text_screen.h"
+#include "expected_frames.h"
 #include "platform/common/layout.h"
-#include "platform/sdl/screenshot.h"
 #include "platform/common/sharp_scale.h"
+#include "platform/common/text_screen.h"
+#include "platform/sdl/screenshot.h"
 #include "support/png_reader.h"
 #include "support/process.h"
-#include "expected_frames.h"
 #include "temporary_directory.h"
 #include "test_x_server.h"
 #include "wait.h"
@@ -48,7 +48,8 @@ protected:
 
     std::unique_ptr<Process> start(std::vector<std::string> extraEnvironment = {}) {
         extraEnvironment.insert(extraEnvironment.end(), {"DISPLAY=" + x.name(), "WAYLAND_DISPLAY"});
-        return std::make_unique<Process>(Launch{{EMBERFLOW_BINARY}, directory.path, programEnvironment(extraEnvironment)});
+        return std::make_unique<Process>(
+            Launch{{EMBERFLOW_BINARY}, directory.path, programEnvironment(extraEnvironment)});
     }
 
     Window waitForWindow(Process& program) {
@@ -235,11 +236,13 @@ TEST_F(WindowTest, RunsAtTheVirtualDisplaysRefreshRateAndSleepsBetweenFrames) {
     closeRun(samples.size() - 1);
     double total = static_cast<double>(samples.back().shot.takenAt - samples.front().shot.takenAt) / 1e6;
     double rate = frames / seconds;
-    double cpu = 100.0 * static_cast<double>(lastTicks - firstTicks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / total;
-    std::printf("frames %d to %d; %.0f frames in %.3f s without a drop (%d intervals with one left out): %.3f frames a "
-                "second (%.3f%% off 70.086); processor use %.1f%% of one core\n",
-                samples.front().frame, samples.back().frame, frames, seconds, dropped, rate,
-                100.0 * (rate - RETRACE_RATE) / RETRACE_RATE, cpu);
+    double cpu =
+        100.0 * static_cast<double>(lastTicks - firstTicks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / total;
+    std::printf(
+        "frames %d to %d; %.0f frames in %.3f s without a drop (%d intervals with one left out): %.3f frames a "
+        "second (%.3f%% off 70.086); processor use %.1f%% of one core\n",
+        samples.front().frame, samples.back().frame, frames, seconds, dropped, rate,
+        100.0 * (rate - RETRACE_RATE) / RETRACE_RATE, cpu);
     ASSERT_GT(seconds, 3.0) << "the program dropped frames through most of the run";
     // What the grabs leave open: each picture is of a moment within its grab, and the frame shown
     // at either end of a run may have been up for a retrace already.
@@ -362,14 +365,16 @@ void expectShownPicture(const std::string& path, const DecodedPng& screen) {
     ASSERT_EQ(png.colourType, 2);  // RGB
     uint32_t rgb[256] = {};
     for (size_t i = 0; i < screen.palette.size() / 3; ++i)
-        rgb[i] = uint32_t{screen.palette[i * 3]} << 16 | uint32_t{screen.palette[i * 3 + 1]} << 8 | screen.palette[i * 3 + 2];
+        rgb[i] = uint32_t{screen.palette[i * 3]} << 16 | uint32_t{screen.palette[i * 3 + 1]} << 8 |
+                 screen.palette[i * 3 + 2];
     SharpScaler scaler;
     scaler.configure(screen.width, screen.height, png.width, png.height);
     std::vector<uint32_t> expected(static_cast<size_t>(png.width) * static_cast<size_t>(png.height));
     scaler.scale(screen.pixels.data(), rgb, expected.data(), png.width);
     std::vector<uint32_t> saved(expected.size());
     for (size_t i = 0; i < saved.size(); ++i)
-        saved[i] = 0xFF000000u | uint32_t{png.pixels[i * 3]} << 16 | uint32_t{png.pixels[i * 3 + 1]} << 8 | png.pixels[i * 3 + 2];
+        saved[i] = 0xFF000000u | uint32_t{png.pixels[i * 3]} << 16 | uint32_t{png.pixels[i * 3 + 1]} << 8 |
+                   png.pixels[i * 3 + 2];
     EXPECT_TRUE(saved == expected) << path << " is not the screen enlarged as the window shows it";
 }
 
@@ -473,11 +478,11 @@ TEST_F(WindowTest, AltEnterSwitchesBorderlessFullscreenOnAndOff) {
     // what it is sent: a window mapped in between is never shown. It runs the startup command
     // once it is ready, in its home folder: hence the whole path.
     std::string ready = directory.path + "/openbox-ready";
-    Process windowManager(Launch{{"openbox", "--sm-disable", "--config-file", "openbox.xml", "--startup", "touch " + ready},
-                                 directory.path,
-                                 {"DISPLAY=" + x.name()}});
-    ASSERT_TRUE(waitForFile(ready, 30000))
-        << "openbox did not start (is Debian's openbox installed?)";
+    Process windowManager(
+        Launch{{"openbox", "--sm-disable", "--config-file", "openbox.xml", "--startup", "touch " + ready},
+               directory.path,
+               {"DISPLAY=" + x.name()}});
+    ASSERT_TRUE(waitForFile(ready, 30000)) << "openbox did not start (is Debian's openbox installed?)";
     auto program = start();
     Window w = waitForWindow(*program);
     ASSERT_NE(w, 0u);
@@ -495,7 +500,8 @@ TEST_F(WindowTest, AltEnterSwitchesBorderlessFullscreenOnAndOff) {
     keep(shot, "fullscreen");
     EXPECT_GT(fullscreen, before) << "the fullscreen picture is not the demo's frame";
     for (int x = 0; x < shot.width; ++x)
-        for (int y : {0, 31, 992, 1023}) ASSERT_TRUE(black(shot.at(x, y))) << "the bar is not black at " << x << "," << y;
+        for (int y : {0, 31, 992, 1023})
+            ASSERT_TRUE(black(shot.at(x, y))) << "the bar is not black at " << x << "," << y;
     ASSERT_TRUE(typeKeys(x.name(), w, {"alt+Return"}));
     EXPECT_TRUE(waitForWindowSize(x.display, w, 960, 720, 20000)) << "Alt+Enter did not bring the window back";
     sleepMilliseconds(1500);
@@ -578,8 +584,8 @@ TEST_F(WindowTest, AMissingImageEndsWithItsMessageAndStatus0) {
 TEST(WindowWithoutDisplay, SaysSoInOneLineAndEndsWithStatus1) {
     TemporaryDirectory directory;
     const std::vector<std::string> environments[] = {
-        {"DISPLAY", "WAYLAND_DISPLAY"},         // no display at all
-        {"DISPLAY=:999", "WAYLAND_DISPLAY"},    // one that is not there
+        {"DISPLAY", "WAYLAND_DISPLAY"},       // no display at all
+        {"DISPLAY=:999", "WAYLAND_DISPLAY"},  // one that is not there
     };
     for (const auto& environment : environments) {
         Process program(Launch{{EMBERFLOW_BINARY}, directory.path, programEnvironment(environment)});

@@ -24,7 +24,8 @@ bool decode(std::FILE* file, DecodedPng& out) {
     png_colorp palette = nullptr;
     int entries = 0;
     if (png_get_PLTE(png, info, &palette, &entries))
-        for (int i = 0; i < entries; ++i) out.palette.insert(out.palette.end(), {palette[i].red, palette[i].green, palette[i].blue});
+        for (int i = 0; i < entries; ++i)
+            out.palette.insert(out.palette.end(), {palette[i].red, palette[i].green, palette[i].blue});
     png_uint_32 x = 0, y = 0;
     int unit = 0;
     if (png_get_pHYs(png, info, &x, &y, &unit)) {

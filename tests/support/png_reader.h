@@ -7,8 +7,8 @@
 
 struct DecodedPng {
     int width = 0, height = 0, bitDepth = 0, colourType = -1;
-    std::vector<uint8_t> pixels;          // one index (palette) or red, green, blue (RGB) a pixel, row by row
-    std::vector<uint8_t> palette;         // red, green, blue per entry
+    std::vector<uint8_t> pixels;   // one index (palette) or red, green, blue (RGB) a pixel, row by row
+    std::vector<uint8_t> palette;  // red, green, blue per entry
     uint32_t pixelsPerUnitX = 0, pixelsPerUnitY = 0;
     int unit = -1;
     bool hasPhys = false;

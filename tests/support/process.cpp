@@ -23,8 +23,7 @@ int64_t monotonicMicroseconds() {
 
 void sleepMilliseconds(int milliseconds) {
     timespec t{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {}
 }
 
 std::string readFile(const std::string& path) {
@@ -42,7 +41,8 @@ std::string findProgram(const std::string& name) {
         size_t end = folders.find(':', start);
         if (end == std::string::npos) end = folders.size();
         std::filesystem::path candidate = std::filesystem::path(folders.substr(start, end - start)) / name;
-        if (access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate)) return candidate.string();
+        if (access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate))
+            return candidate.string();
         start = end + 1;
     }
     return {};

@@ -18,7 +18,8 @@ void hostScreenChanged() { ++testHost.screenChanges; }
 void hostPaletteChanged(int index) {
     ++testHost.paletteChanges;
     if (index == 7)
-        testHost.entry7Writes.push_back({vgaDac[7][0], vgaDac[7][1], vgaDac[7][2], testHost.retraceWaits, testHost.output.size()});
+        testHost.entry7Writes.push_back(
+            {vgaDac[7][0], vgaDac[7][1], vgaDac[7][2], testHost.retraceWaits, testHost.output.size()});
 }
 void hostWriteOutput(const char* data, size_t size) { testHost.output.append(data, size); }
 void hostFlushOutput() { ++testHost.flushes; }

@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
+#include "demo_frames.h"
 #include "driver/demo.h"
 #include "platform/common/rgb.h"
 #include "vga/vga.h"
-#include "demo_frames.h"
 #include "vt_model.h"
 
 namespace {
@@ -57,10 +57,10 @@ void expectPicture(const VtModel& vt, const Frame& f, ColourMode mode, int toler
                 uint32_t expected = want[static_cast<size_t>(2 * row + half) * vt.columns() + column];
                 uint32_t shown = half == 0 ? vt.topColour(column, row) : vt.bottomColour(column, row);
                 bool ok = mode == ColourMode::Palette256 ? shown == inPalette(expected)
-                                                           : largestComponentDifference(shown, expected) <= tolerance;
+                                                         : largestComponentDifference(shown, expected) <= tolerance;
                 if (!ok) {
-                    ADD_FAILURE() << what << ": cell " << column << "," << row << (half ? " bottom" : " top") << " shows "
-                                  << std::hex << shown << ", wanted " << expected << std::dec;
+                    ADD_FAILURE() << what << ": cell " << column << "," << row << (half ? " bottom" : " top")
+                                  << " shows " << std::hex << shown << ", wanted " << expected << std::dec;
                     ++misses;
                 }
             }
@@ -209,7 +209,8 @@ TEST(FrameEncoder, ARunOfOneColourSetsItOnce) {
     e.resize(40, 15, ColourMode::TrueColour);
     std::string sent(e.data(), e.encode(f.pixels.data(), f.dac));
     size_t count = 0;
-    for (size_t at = sent.find("48;2;162;81;40"); at != std::string::npos; at = sent.find("48;2;162;81;40", at + 1)) ++count;
+    for (size_t at = sent.find("48;2;162;81;40"); at != std::string::npos; at = sent.find("48;2;162;81;40", at + 1))
+        ++count;
     EXPECT_EQ(count, 1u);
 }
 
@@ -338,7 +339,8 @@ TEST(FrameEncoderBudget, LargestChangesGoFirst) {
     const PictureLayout& l = e.layout();
     const int middle = l.left + l.width / 2;
     for (int row = 0; row < 50; ++row) {
-        for (int column = l.left; column < middle; ++column) ASSERT_EQ(vt.topColour(column, row), 0xFFFFFFu) << column << "," << row;
+        for (int column = l.left; column < middle; ++column)
+            ASSERT_EQ(vt.topColour(column, row), 0xFFFFFFu) << column << "," << row;
         for (int column = middle + 1; column < l.left + l.width; ++column)
             ASSERT_EQ(vt.topColour(column, row), 0x101010u) << column << "," << row;
     }

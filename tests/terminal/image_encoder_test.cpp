@@ -17,13 +17,13 @@ TEST(ImageLayout, WholeNumbersNearestToFourByThreeCentred) {
         int scaleX, scaleY, column, row, offsetX, offsetY;
     };
     const Case cases[] = {
-        {1600, 1200, 10, 20, 5, 6, 0, 0, 0, 0},    // exactly 4:3 at 5 x 6
-        {1440, 1050, 9, 21, 4, 5, 8, 1, 8, 4},     // 1280 x 1000, 80 pixels in from each side, 25 down
-        {960, 650, 6, 13, 3, 3, 0, 1, 0, 12},      // 960 x 600: the width allows no more than 3
-        {1280, 800, 8, 16, 3, 4, 20, 0, 0, 0},     // 960 x 800
-        {700, 450, 7, 15, 2, 2, 4, 1, 2, 10},      // 640 x 400
-        {330, 210, 6, 14, 1, 1, 0, 0, 5, 5},       // the screen's own size
-        {3200, 1200, 10, 20, 5, 6, 80, 0, 0, 0},   // wide: the height decides
+        {1600, 1200, 10, 20, 5, 6, 0, 0, 0, 0},   // exactly 4:3 at 5 x 6
+        {1440, 1050, 9, 21, 4, 5, 8, 1, 8, 4},    // 1280 x 1000, 80 pixels in from each side, 25 down
+        {960, 650, 6, 13, 3, 3, 0, 1, 0, 12},     // 960 x 600: the width allows no more than 3
+        {1280, 800, 8, 16, 3, 4, 20, 0, 0, 0},    // 960 x 800
+        {700, 450, 7, 15, 2, 2, 4, 1, 2, 10},     // 640 x 400
+        {330, 210, 6, 14, 1, 1, 0, 0, 5, 5},      // the screen's own size
+        {3200, 1200, 10, 20, 5, 6, 80, 0, 0, 0},  // wide: the height decides
     };
     for (const Case& c : cases) {
         const ImageLayout l = imageLayout(c.areaWidth, c.areaHeight, c.cellWidth, c.cellHeight);

@@ -1,10 +1,10 @@
 // The pacing rule: every change while the terminal takes the bytes at once, the budget while it lags.
-#include "platform/terminal/byte_budget.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/terminal/byte_budget.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ TEST(PacingRule, BudgetOnlyWhileWritesWait) {
     for (const Case& c : cases) {
         PacingRule rule;
         for (size_t i = 0; i < c.waitsNs.size(); ++i)
-            EXPECT_EQ(rule.next(c.waitsNs[i], static_cast<int64_t>(i) * FRAME_NS), c.budget[i]) << c.what << ", picture " << i;
+            EXPECT_EQ(rule.next(c.waitsNs[i], static_cast<int64_t>(i) * FRAME_NS), c.budget[i])
+                << c.what << ", picture " << i;
     }
 }
 

@@ -14,10 +14,10 @@ TEST(PictureLayout, FitsFourByThreeCentred) {
     };
     const Case cases[] = {
         {160, 50, 13, 0, 133, 100},  // height-bound: 100 half rows, 133 columns
-        {80, 24, 8, 0, 64, 48},      {80, 25, 6, 0, 67, 50}, {40, 12, 4, 0, 32, 24},
-        {40, 20, 0, 5, 40, 30},      // width-bound, starting in the bottom half of a cell
-        {100, 100, 0, 62, 100, 75},  {400, 160, 0, 10, 400, 300}, {321, 100, 27, 0, 267, 200},
-        {40, 15, 0, 0, 40, 30},      // an exact fit
+        {80, 24, 8, 0, 64, 48},      {80, 25, 6, 0, 67, 50},
+        {40, 12, 4, 0, 32, 24},      {40, 20, 0, 5, 40, 30},  // width-bound, starting in the bottom half of a cell
+        {100, 100, 0, 62, 100, 75},  {400, 160, 0, 10, 400, 300},
+        {321, 100, 27, 0, 267, 200}, {40, 15, 0, 0, 40, 30},  // an exact fit
     };
     for (const Case& c : cases) {
         PictureLayout l = pictureLayout(c.columns, c.rows);

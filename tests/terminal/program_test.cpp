@@ -1,9 +1,8 @@
 // emberflow-term itself in a pseudo-terminal: all it writes, replayed through the model terminal.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,11 +63,25 @@ TEST(Program, RunShowsThePictureThenTheCreditLine) {
     const VtColour rgbBlack{VtColour::Rgb, 0}, rgbGrey{VtColour::Rgb, 0x9A9A9A};
     const Case cases[] = {
         {"24-bit", {"COLORTERM=truecolor"}, {}, PLAIN_TERMINAL, true, VtColour::Rgb, rgbBlack, rgbGrey},
-        {"256 colours", {"COLORTERM"}, {}, PLAIN_TERMINAL, true, VtColour::Index, {VtColour::Index, 16}, {VtColour::Index, 247}},
+        {"256 colours",
+         {"COLORTERM"},
+         {},
+         PLAIN_TERMINAL,
+         true,
+         VtColour::Index,
+         {VtColour::Index, 16},
+         {VtColour::Index, 247}},
         {"not UTF-8", {"COLORTERM=truecolor", "LC_ALL=C"}, {}, PLAIN_TERMINAL, false, VtColour::Rgb, rgbBlack, rgbGrey},
         // Cells of 6 x 13 pixels, told in answer to CSI 16 t, and square cells told in the window
         // size: the picture keeps 4:3 on them (on square cells half as wide as on 1 x 2 cells).
-        {"blocks on 6x13 cells", {"COLORTERM=truecolor"}, {"--blocks"}, SIXEL_TERMINAL, true, VtColour::Rgb, rgbBlack, rgbGrey},
+        {"blocks on 6x13 cells",
+         {"COLORTERM=truecolor"},
+         {"--blocks"},
+         SIXEL_TERMINAL,
+         true,
+         VtColour::Rgb,
+         rgbBlack,
+         rgbGrey},
         {"square cells", {"COLORTERM=truecolor"}, {}, SQUARE_CELLS, true, VtColour::Rgb, rgbBlack, rgbGrey},
     };
     for (const Case& c : cases) {
@@ -85,7 +98,8 @@ TEST(Program, RunShowsThePictureThenTheCreditLine) {
 
         // The picture as it stood after 150 frames, before the key.
         size_t cut = 0;
-        for (int frame = 0; frame < 150 && cut != std::string::npos; ++frame) cut = s.output.find("\x1b[?2026l", cut + 1);
+        for (int frame = 0; frame < 150 && cut != std::string::npos; ++frame)
+            cut = s.output.find("\x1b[?2026l", cut + 1);
         ASSERT_NE(cut, std::string::npos);
         VtModel picture(100, 30);
         picture.feed(std::string_view(s.output).substr(0, cut + 8));
@@ -113,7 +127,8 @@ TEST(Program, RunShowsThePictureThenTheCreditLine) {
                 bright += lit;
                 if (lit) lastLit = std::max(lastLit, column);
                 if (column >= l.left && column < l.left + l.width) continue;
-                ASSERT_EQ(picture.topColour(column, row) | picture.bottomColour(column, row), 0u) << column << "," << row;
+                ASSERT_EQ(picture.topColour(column, row) | picture.bottomColour(column, row), 0u)
+                    << column << "," << row;
             }
         }
         EXPECT_GT(bright, l.width * l.height / 2 / 25) << "no flames";
@@ -143,8 +158,7 @@ TEST(Program, EndedEarlyGivesTheTerminalBack) {
         int signal;  // 0: a normal exit with status 0
     };
     const Case cases[] = {
-        {"Ctrl+C", {{1.0, "\x03"}}, 0},
-        {"SIGTERM", {}, SIGTERM},  // sent when the time is up
+        {"Ctrl+C", {{1.0, "\x03"}}, 0}, {"SIGTERM", {}, SIGTERM},  // sent when the time is up
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,7 +178,8 @@ TEST(Program, EndedEarlyGivesTheTerminalBack) {
 }
 
 TEST(Program, MissingImageSaysSoAndEndsWithStatusZero) {
-    const std::filesystem::path empty = std::filesystem::temp_directory_path() / ("emberflow-term-" + std::to_string(getpid()));
+    const std::filesystem::path empty =
+        std::filesystem::temp_directory_path() / ("emberflow-term-" + std::to_string(getpid()));
     std::filesystem::create_directories(empty);
     PtySession s = runInPty({PROGRAM}, 80, 24, empty.string(), {"COLORTERM=truecolor"}, {}, 10);
     std::filesystem::remove_all(empty);
@@ -196,8 +211,12 @@ TEST(Program, ImagesWhereTheTerminalShowsThem) {
         int scale;  // the whole-number enlargement in 100 x 30 cells
     };
     const Case cases[] = {
-        {"kitty", KITTY_TERMINAL, {}, PictureProtocol::Kitty, 2},            // 9 x 21 cells: 900 x 630 pixels
-        {"xterm -ti vt340", SIXEL_TERMINAL, {}, PictureProtocol::Sixel, 1},  // 6 x 13 cells: 600 x 377 above the last row
+        {"kitty", KITTY_TERMINAL, {}, PictureProtocol::Kitty, 2},  // 9 x 21 cells: 900 x 630 pixels
+        {"xterm -ti vt340",
+         SIXEL_TERMINAL,
+         {},
+         PictureProtocol::Sixel,
+         1},  // 6 x 13 cells: 600 x 377 above the last row
         {"--sixel on kitty's cells", KITTY_TERMINAL, {"--sixel"}, PictureProtocol::Sixel, 2},
         {"--blocks on kitty", KITTY_TERMINAL, {"--blocks"}, PictureProtocol::Blocks, 0},
     };
@@ -227,7 +246,8 @@ TEST(Program, ImagesWhereTheTerminalShowsThem) {
             // A whole-number enlargement: each screen pixel a block of one colour.
             for (int y = y0; y < image.height; ++y)
                 for (int x = x0; x < image.width; ++x)
-                    ASSERT_EQ(image.at(x, y), image.at(x0 + (x - x0) / l.scaleX * l.scaleX, y0 + (y - y0) / l.scaleY * l.scaleY))
+                    ASSERT_EQ(image.at(x, y),
+                              image.at(x0 + (x - x0) / l.scaleX * l.scaleX, y0 + (y - y0) / l.scaleY * l.scaleY))
                         << x << "," << y;
             for (int x = x0; x < image.width; x += l.scaleX) bright += (image.at(x, y0 + l.height / 2) >> 16) > 200;
         };
@@ -254,13 +274,26 @@ TEST(Program, TerminalsItCannotUseGetOneLine) {
         std::string lastLine;
     };
     const Case cases[] = {
-        {{"TERM=dumb"}, {}, PLAIN_TERMINAL, 1,
+        {{"TERM=dumb"},
+         {},
+         PLAIN_TERMINAL,
+         1,
          "emberflow-term: the terminal (TERM=dumb) cannot place the cursor; run it in one that can"},
-        {{"TERM"}, {}, PLAIN_TERMINAL, 1,
+        {{"TERM"},
+         {},
+         PLAIN_TERMINAL,
+         1,
          "emberflow-term: the terminal (TERM=unset) cannot place the cursor; run it in one that can"},
-        {{}, {"--kitty"}, PLAIN_TERMINAL, 1,
+        {{},
+         {"--kitty"},
+         PLAIN_TERMINAL,
+         1,
          "emberflow-term: the terminal does not say the size of its cells in pixels; try --blocks"},
-        {{}, {"--fast"}, PLAIN_TERMINAL, 2, "fire.dat is looked for in the current folder, then in ../share/emberflow beside the program's folder."},
+        {{},
+         {"--fast"},
+         PLAIN_TERMINAL,
+         2,
+         "fire.dat is looked for in the current folder, then in ../share/emberflow beside the program's folder."},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {PROGRAM};
@@ -277,7 +310,8 @@ TEST(Program, TerminalsItCannotUseGetOneLine) {
             EXPECT_EQ(s.output, line) << "more than the one line";
         }
         if (c.status == 2) {
-            EXPECT_EQ(s.output.rfind("emberflow-term: unknown option '--fast'\r\nusage: emberflow-term ", 0), 0u) << s.output;
+            EXPECT_EQ(s.output.rfind("emberflow-term: unknown option '--fast'\r\nusage: emberflow-term ", 0), 0u)
+                << s.output;
         }
         VtModel vt(80, 24);
         vt.feed(s.output);
@@ -298,8 +332,8 @@ TEST(Program, TinyTerminalShowsTheNoteInWholeWords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PtySession s = runInPty({PROGRAM}, c.columns, c.rows, RUN_DIRECTORY, {"COLORTERM=truecolor"}, {{1.5, "\x03"}}, 10, 0,
-                                c.terminal);
+        PtySession s = runInPty({PROGRAM}, c.columns, c.rows, RUN_DIRECTORY, {"COLORTERM=truecolor"}, {{1.5, "\x03"}},
+                                10, 0, c.terminal);
         ASSERT_TRUE(s.exited);
         EXPECT_EQ(s.exitStatus, 0);
         const size_t end = s.output.rfind("\x1b[?1049l");

@@ -19,9 +19,10 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: pty-run [--size COLSxROWS] [--seconds S] [--skip S] [--key SECONDS:TEXT]... "
-               "[--env NAME=VALUE]... [--as plain|sixel|kitty] [--out FILE] -- PROGRAM [ARGS]\n",
-               stderr);
+    std::fputs(
+        "usage: pty-run [--size COLSxROWS] [--seconds S] [--skip S] [--key SECONDS:TEXT]... "
+        "[--env NAME=VALUE]... [--as plain|sixel|kitty] [--out FILE] -- PROGRAM [ARGS]\n",
+        stderr);
     return 2;
 }
 
@@ -87,17 +88,19 @@ int main(int argc, char** argv) {
     }
     const std::string_view counted = std::string_view(s.output).substr(s.countedStart, s.countedBytes);
     size_t frames = 0;
-    for (size_t at = counted.find("\x1b[?2026h"); at != std::string_view::npos; at = counted.find("\x1b[?2026h", at + 1))
+    for (size_t at = counted.find("\x1b[?2026h"); at != std::string_view::npos;
+         at = counted.find("\x1b[?2026h", at + 1))
         ++frames;
     const double span = s.countedSeconds > 0 ? s.countedSeconds : 1;
-    std::printf("%dx%d: %zu bytes in %.2f s: %.0f bytes/s, %zu frames, %.2f frames/s, %.0f bytes/frame\n", columns, rows,
-                s.countedBytes, span, static_cast<double>(s.countedBytes) / span, frames,
+    std::printf("%dx%d: %zu bytes in %.2f s: %.0f bytes/s, %zu frames, %.2f frames/s, %.0f bytes/frame\n", columns,
+                rows, s.countedBytes, span, static_cast<double>(s.countedBytes) / span, frames,
                 static_cast<double>(frames) / span, frames ? static_cast<double>(s.countedBytes) / frames : 0.0);
     rusage used{};
     getrusage(RUSAGE_CHILDREN, &used);
     const double cpu = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
                        static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) * 1e-6;
-    std::printf("program's processor time %.2f s in %.2f s: %.0f %% of a core\n", cpu, s.seconds, 100 * cpu / s.seconds);
+    std::printf("program's processor time %.2f s in %.2f s: %.0f %% of a core\n", cpu, s.seconds,
+                100 * cpu / s.seconds);
     if (s.exited)
         std::printf("exit status %d\n", s.exitStatus);
     else

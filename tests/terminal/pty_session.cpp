@@ -1,11 +1,10 @@
 // A program on a pseudo-terminal and a read loop: the program's side of a terminal, for tests and measurements.
 #include "pty_session.h"
 
-
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -79,7 +78,8 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
                 }
                 if (kittyAsked && terminal.kitty) answer += "\x1b_Gi=31;OK\x1b\\";
                 if (sizeAsked && terminal.cellWidth > 0 && terminal.sizeInAnswer)
-                    answer += "\x1b[6;" + std::to_string(terminal.cellHeight) + ";" + std::to_string(terminal.cellWidth) + "t";
+                    answer += "\x1b[6;" + std::to_string(terminal.cellHeight) + ";" +
+                              std::to_string(terminal.cellWidth) + "t";
                 if (!terminal.attributes.empty()) answer += terminal.attributes;
                 if (!answer.empty() && write(master, answer.data(), answer.size()) < 0) break;
                 kittyAsked = sizeAsked = false;

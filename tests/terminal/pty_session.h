@@ -25,14 +25,14 @@ const PtyTerminal SIXEL_TERMINAL{"\x1b[?63;1;2;4;6;9;15;16;22;28c", false, 6, 13
 const PtyTerminal KITTY_TERMINAL{"\x1b[?62;c", true, 9, 21, false};
 
 struct PtySession {
-    std::string output;      // everything the program wrote, restore sequences included
-    double seconds = 0;      // how long it ran (or was let run)
-    size_t countedStart = 0; // where in output the bytes written after the first skipSeconds begin
-    size_t countedBytes = 0; // and how many there are, up to maxSeconds
+    std::string output;       // everything the program wrote, restore sequences included
+    double seconds = 0;       // how long it ran (or was let run)
+    size_t countedStart = 0;  // where in output the bytes written after the first skipSeconds begin
+    size_t countedBytes = 0;  // and how many there are, up to maxSeconds
     double countedSeconds = 0;
-    bool exited = false;     // ended by itself, with exitStatus
+    bool exited = false;  // ended by itself, with exitStatus
     int exitStatus = -1;
-    int exitSignal = 0;      // or ended by this signal
+    int exitSignal = 0;  // or ended by this signal
 };
 
 // Runs argv in a pty of columns x rows from directory (empty: the current one) with the extra

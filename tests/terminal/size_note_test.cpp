@@ -16,10 +16,10 @@ TEST(SizeNote, FitsAnyWidthInWholeWords) {
         {10, 5, {"emberflow", "needs a", "terminal", "of 40x12"}},
         {10, 3, {"emberflow", "needs", "40x12"}},  // four lines do not fit: a shorter wording
         {21, 1, {"emberflow needs 40x12"}},
-        {8, 4, {"needs", "40x12"}},                // "emberflow" is wider than 8
+        {8, 4, {"needs", "40x12"}},  // "emberflow" is wider than 8
         {11, 1, {"needs 40x12"}},
         {5, 1, {"40x12"}},
-        {4, 3, {}},                                // not even the size fits: nothing, rather than a cut
+        {4, 3, {}},  // not even the size fits: nothing, rather than a cut
     };
     for (const Case& c : cases) {
         const std::vector<std::string> lines = sizeNote(c.columns, c.rows);

@@ -13,9 +13,9 @@ TEST(PaletteColour, NearestOfCubeAndGreys) {
         uint8_t r, g, b, index;
     };
     const Case cases[] = {
-        {0, 0, 0, 16},       {255, 255, 255, 231}, {255, 0, 0, 196}, {0, 255, 0, 46},     {0, 0, 255, 21},
-        {8, 8, 8, 232},      {238, 238, 238, 255}, {128, 128, 128, 244}, {154, 154, 154, 247}, {95, 135, 175, 67},
-        {4, 4, 4, 16},       {100, 100, 100, 241}, {255, 128, 0, 208},
+        {0, 0, 0, 16},  {255, 255, 255, 231}, {255, 0, 0, 196},     {0, 255, 0, 46},      {0, 0, 255, 21},
+        {8, 8, 8, 232}, {238, 238, 238, 255}, {128, 128, 128, 244}, {154, 154, 154, 247}, {95, 135, 175, 67},
+        {4, 4, 4, 16},  {100, 100, 100, 241}, {255, 128, 0, 208},
     };
     for (const Case& c : cases)
         EXPECT_EQ(nearestPaletteColour(c.r, c.g, c.b), c.index) << int(c.r) << "," << int(c.g) << "," << int(c.b);
@@ -23,7 +23,8 @@ TEST(PaletteColour, NearestOfCubeAndGreys) {
 
 TEST(PaletteColour, NoEntryIsNearerThanTheChosenOne) {
     auto distance = [](uint32_t a, int r, int g, int b) {
-        int dr = static_cast<int>(a >> 16) - r, dg = static_cast<int>(a >> 8 & 0xFF) - g, db = static_cast<int>(a & 0xFF) - b;
+        int dr = static_cast<int>(a >> 16) - r, dg = static_cast<int>(a >> 8 & 0xFF) - g,
+            db = static_cast<int>(a & 0xFF) - b;
         return dr * dr + dg * dg + db * db;
     };
     for (int r = 0; r < 256; r += 5)
@@ -31,7 +32,8 @@ TEST(PaletteColour, NoEntryIsNearerThanTheChosenOne) {
             for (int b = 0; b < 256; b += 7) {
                 int chosen = distance(paletteColour(nearestPaletteColour(r, g, b)), r, g, b);
                 int best = chosen;
-                for (int i = 16; i < 256; ++i) best = std::min(best, distance(paletteColour(static_cast<uint8_t>(i)), r, g, b));
+                for (int i = 16; i < 256; ++i)
+                    best = std::min(best, distance(paletteColour(static_cast<uint8_t>(i)), r, g, b));
                 ASSERT_EQ(chosen, best) << r << "," << g << "," << b;
             }
 }

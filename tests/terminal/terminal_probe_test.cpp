@@ -37,10 +37,12 @@ TEST(TerminalProbe, CursorAddressingFromTerminfo) {
 
 TEST(TerminalProbe, TermNamesThatCannotBeDrawnOn) {
     // A terminal of our own in $TERMINFO, with dumb's entry: found there, and without cup.
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("emberflow-terminfo-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("emberflow-terminfo-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "g");
     const std::vector<uint8_t> dumb = systemEntry("dumb");
-    std::ofstream(dir / "g" / "glass", std::ios::binary).write(reinterpret_cast<const char*>(dumb.data()), static_cast<std::streamsize>(dumb.size()));
+    std::ofstream(dir / "g" / "glass", std::ios::binary)
+        .write(reinterpret_cast<const char*>(dumb.data()), static_cast<std::streamsize>(dumb.size()));
     const char* saved = std::getenv("TERMINFO");
     const std::string savedValue = saved ? saved : "";
     setenv("TERMINFO", dir.c_str(), 1);
@@ -49,8 +51,12 @@ TEST(TerminalProbe, TermNamesThatCannotBeDrawnOn) {
         bool drawable;
     };
     const Case cases[] = {
-        {nullptr, false}, {"", false}, {"dumb", false}, {"glass", false},
-        {"xterm-256color", true}, {"tmux-256color", true},
+        {nullptr, false},
+        {"", false},
+        {"dumb", false},
+        {"glass", false},
+        {"xterm-256color", true},
+        {"tmux-256color", true},
         {"a-terminal-nobody-knows", true},  // without an entry: taken to place the cursor
     };
     for (const Case& c : cases) EXPECT_EQ(hasCursorAddressing(c.term), c.drawable) << (c.term ? c.term : "unset");
@@ -71,10 +77,13 @@ TEST(TerminalProbe, AnswersOfEachKindOfTerminal) {
         PictureProtocol chosen;  // with the cell size known
     };
     const Case cases[] = {
-        {"xterm", "\x1b[6;13;6t\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", true, false, false, 6, 13, PictureProtocol::Blocks},
-        {"xterm -ti vt340", "\x1b[6;20;10t\x1b[?63;1;2;3;4;6;9;15;16;22;28;29c", true, true, false, 10, 20, PictureProtocol::Sixel},
+        {"xterm", "\x1b[6;13;6t\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", true, false, false, 6, 13,
+         PictureProtocol::Blocks},
+        {"xterm -ti vt340", "\x1b[6;20;10t\x1b[?63;1;2;3;4;6;9;15;16;22;28;29c", true, true, false, 10, 20,
+         PictureProtocol::Sixel},
         {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[6;21;9t\x1b[?62;c", true, false, true, 9, 21, PictureProtocol::Kitty},
-        {"kitty protocol refused", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;4c", true, true, false, 0, 0, PictureProtocol::Sixel},
+        {"kitty protocol refused", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;4c", true, true, false, 0, 0,
+         PictureProtocol::Sixel},
         {"a key typed meanwhile", "q\x1b[?1;2c", true, false, false, 0, 0, PictureProtocol::Blocks},
         {"no answer yet", "\x1b[6;21;9t", false, false, false, 9, 21, PictureProtocol::Blocks},
         {"a 4 among other numbers", "\x1b[?62;14;40c", true, false, false, 0, 0, PictureProtocol::Blocks},

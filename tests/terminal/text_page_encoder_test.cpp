@@ -63,19 +63,19 @@ TEST(TextPageEncoder, ExitScreenIsThePageCentredGreyOnBlack) {
         int columns, rows;
         ColourMode mode;
         bool unicode;
-        int left, top;     // where the page's first cell lands; a negative top cuts rows off
-        int finalRow;      // where the cursor is left for the shell
+        int left, top;  // where the page's first cell lands; a negative top cuts rows off
+        int finalRow;   // where the cursor is left for the shell
         VtColour black, grey;
     };
     const VtColour rgbBlack{VtColour::Rgb, 0}, rgbGrey{VtColour::Rgb, 0x9A9A9A};  // 38 of 63 is 154 of 255
     const VtColour indexBlack{VtColour::Index, 16}, indexGrey{VtColour::Index, 247};
     const Case cases[] = {
-        {80, 25, ColourMode::TrueColour, true, 0, 0, 23, rgbBlack, rgbGrey},      // the page's own size
-        {120, 40, ColourMode::TrueColour, true, 20, 7, 32, rgbBlack, rgbGrey},    // centred, the shell below
+        {80, 25, ColourMode::TrueColour, true, 0, 0, 23, rgbBlack, rgbGrey},    // the page's own size
+        {120, 40, ColourMode::TrueColour, true, 20, 7, 32, rgbBlack, rgbGrey},  // centred, the shell below
         {100, 30, ColourMode::Palette256, true, 10, 2, 27, indexBlack, indexGrey},
-        {80, 20, ColourMode::TrueColour, true, 0, -4, 19, rgbBlack, rgbGrey},     // the rows that keep the cursor
-        {50, 25, ColourMode::TrueColour, true, 0, 0, 23, rgbBlack, rgbGrey},      // columns past 50 left out
-        {100, 30, ColourMode::TrueColour, false, 10, 2, 27, rgbBlack, rgbGrey},   // a character set that is not UTF-8
+        {80, 20, ColourMode::TrueColour, true, 0, -4, 19, rgbBlack, rgbGrey},    // the rows that keep the cursor
+        {50, 25, ColourMode::TrueColour, true, 0, 0, 23, rgbBlack, rgbGrey},     // columns past 50 left out
+        {100, 30, ColourMode::TrueColour, false, 10, 2, 27, rgbBlack, rgbGrey},  // a character set that is not UTF-8
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + (c.unicode ? "" : " ascii"));
@@ -96,7 +96,8 @@ TEST(TextPageEncoder, ExitScreenIsThePageCentredGreyOnBlack) {
         // of the terminal keeps the terminal's own.
         for (int row = 0; row < c.rows; ++row)
             for (int column = 0; column < c.columns; ++column) {
-                const bool onPage = row >= c.top && row < c.top + TEXT_ROWS && column >= c.left && column < c.left + TEXT_COLUMNS;
+                const bool onPage =
+                    row >= c.top && row < c.top + TEXT_ROWS && column >= c.left && column < c.left + TEXT_COLUMNS;
                 ASSERT_EQ(s.vt.cell(column, row).background, onPage ? c.black : VtColour{}) << column << "," << row;
             }
         EXPECT_EQ(s.vt.cursorRow(), c.top + 23);

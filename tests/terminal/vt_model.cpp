@@ -35,12 +35,18 @@ std::string base64Decode(std::string_view text, bool& ok) {
     ok = text.size() % 4 == 0;
     for (char ch : text) {
         int d;
-        if (ch >= 'A' && ch <= 'Z') d = ch - 'A';
-        else if (ch >= 'a' && ch <= 'z') d = ch - 'a' + 26;
-        else if (ch >= '0' && ch <= '9') d = ch - '0' + 52;
-        else if (ch == '+') d = 62;
-        else if (ch == '/') d = 63;
-        else if (ch == '=') break;
+        if (ch >= 'A' && ch <= 'Z')
+            d = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z')
+            d = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9')
+            d = ch - '0' + 52;
+        else if (ch == '+')
+            d = 62;
+        else if (ch == '/')
+            d = 63;
+        else if (ch == '=')
+            break;
         else {
             ok = false;
             break;
@@ -64,7 +70,8 @@ std::map<std::string, std::string> keysOf(std::string_view keys) {
         if (end == std::string_view::npos) end = keys.size();
         std::string_view item = keys.substr(start, end - start);
         size_t equals = item.find('=');
-        if (equals != std::string_view::npos) map[std::string(item.substr(0, equals))] = std::string(item.substr(equals + 1));
+        if (equals != std::string_view::npos)
+            map[std::string(item.substr(0, equals))] = std::string(item.substr(equals + 1));
         start = end + 1;
     }
     return map;
@@ -306,8 +313,10 @@ void VtModel::kitty(std::string_view body) {
         return;
     }
     const size_t semicolon = body.find(';');
-    const std::string_view keys = body.substr(1, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - 1);
-    const std::string_view payload = semicolon == std::string_view::npos ? std::string_view() : body.substr(semicolon + 1);
+    const std::string_view keys =
+        body.substr(1, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - 1);
+    const std::string_view payload =
+        semicolon == std::string_view::npos ? std::string_view() : body.substr(semicolon + 1);
     auto map = keysOf(keys);
     if (map.count("a") && map["a"] == "q") {
         ++queries_;
@@ -341,7 +350,8 @@ void VtModel::kitty(std::string_view body) {
     if (image["o"] == "z") {
         uLongf length = static_cast<uLongf>(size);
         if (uncompress(reinterpret_cast<Bytef*>(rgb.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
-                       static_cast<uLong>(bytes.size())) != Z_OK || length != size) {
+                       static_cast<uLong>(bytes.size())) != Z_OK ||
+            length != size) {
             errors_.push_back("kitty image data does not inflate to its size");
             return;
         }
@@ -354,8 +364,8 @@ void VtModel::kitty(std::string_view body) {
     }
     shown.pixels.resize(size / 3);
     for (size_t k = 0; k < shown.pixels.size(); ++k)
-        shown.pixels[k] = uint32_t{static_cast<uint8_t>(rgb[3 * k])} << 16 | uint32_t{static_cast<uint8_t>(rgb[3 * k + 1])} << 8 |
-                          static_cast<uint8_t>(rgb[3 * k + 2]);
+        shown.pixels[k] = uint32_t{static_cast<uint8_t>(rgb[3 * k])} << 16 |
+                          uint32_t{static_cast<uint8_t>(rgb[3 * k + 1])} << 8 | static_cast<uint8_t>(rgb[3 * k + 2]);
     ++images_;
     if (onImage) onImage(shown);
 }

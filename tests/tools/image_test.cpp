@@ -83,7 +83,9 @@ Converted convert(const std::string& test, const std::string& picture, const std
     return c;
 }
 
-uint8_t cell(const std::string& image, int x, int y) { return static_cast<uint8_t>(image[static_cast<size_t>(y * WIDTH + x)]); }
+uint8_t cell(const std::string& image, int x, int y) {
+    return static_cast<uint8_t>(image[static_cast<size_t>(y * WIDTH + x)]);
+}
 
 // A picture of the fire's own 2:3 shape covers the field exactly, so a uniform grey gives one
 // byte everywhere: black is --max, white 0, the greys in between rounded.
@@ -94,9 +96,15 @@ TEST(ImageTool, UniformGreyBecomesOneCoolingValue) {
         int expected;
     };
     const Case cases[] = {
-        {0, {}, 32},           {255, {}, 0},         {128, {}, 16},  // 127 x 32 / 255 = 15.9
-        {51, {}, 26},          {0, {"--max", "7"}, 7}, {0, {"--max", "255"}, 255},
-        {100, {"--max", "255"}, 155}, {0, {"--invert"}, 0}, {255, {"--invert"}, 32},
+        {0, {}, 32},
+        {255, {}, 0},
+        {128, {}, 16},  // 127 x 32 / 255 = 15.9
+        {51, {}, 26},
+        {0, {"--max", "7"}, 7},
+        {0, {"--max", "255"}, 255},
+        {100, {"--max", "255"}, 155},
+        {0, {"--invert"}, 0},
+        {255, {"--invert"}, 32},
         {200, {"--invert", "--max", "100"}, 78},  // 200 x 100 / 255 = 78.4
         {0, {"--max", "0"}, 0},
     };
@@ -149,7 +157,8 @@ TEST(ImageTool, WidePictureFitsAsABandAndFillCropsItsMiddle) {
 TEST(ImageTool, ColumnsKeepTheirGreyLevels) {
     std::vector<uint8_t> grey(160 * 240);
     for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 160; ++x) grey[static_cast<size_t>(y * 160 + x)] = static_cast<uint8_t>(255 - x * 255 / 159);
+        for (int x = 0; x < 160; ++x)
+            grey[static_cast<size_t>(y * 160 + x)] = static_cast<uint8_t>(255 - x * 255 / 159);
     Converted out = convert("columns", pgm(160, 240, grey), {"--max", "255"});
     ASSERT_EQ(out.run.status, 0) << out.run.err;
     ASSERT_EQ(out.image.size(), 32000u);
@@ -284,7 +293,8 @@ TEST(ImageTool, BadCommandLinesShowTheUsage) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         Outcome run = runProgram(args, folder);
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err.rfind(std::string("emberflow-image: ") + c.problem + "\nusage: emberflow-image", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.rfind(std::string("emberflow-image: ") + c.problem + "\nusage: emberflow-image", 0), 0u)
+            << run.err;
         EXPECT_FALSE(fs::exists(out));
         EXPECT_FALSE(fs::exists(folder / "p.gif"));
     }
@@ -323,7 +333,9 @@ TEST(ImageTool, PreviewWithoutTheRecorderSaysSo) {
     Outcome run = runProgram({(folder / "emberflow-image").string(), "--preview", "p.gif", "in.pgm"}, folder,
                              {"PATH=" + (folder / "empty").string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "emberflow-image: --preview needs emberflow-record, which is neither beside emberflow-image nor on PATH\n");
+    EXPECT_EQ(
+        run.err,
+        "emberflow-image: --preview needs emberflow-record, which is neither beside emberflow-image nor on PATH\n");
     EXPECT_FALSE(fs::exists(folder / "p.gif"));
 }
 

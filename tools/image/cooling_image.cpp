@@ -49,17 +49,20 @@ void makeCoolingImage(const GreyPicture& picture, const CoolingOptions& options,
     std::vector<double> sums(static_cast<size_t>(COOLING_WIDTH) * picture.height, 0.0);
     for (int y = 0; y < picture.height; ++y) {
         const uint8_t* line = picture.grey.data() + static_cast<size_t>(y) * picture.width;
-        for (int x = 0; x < picture.width; ++x) darkness[static_cast<size_t>(x)] = options.invert ? line[x] : 255 - line[x];
+        for (int x = 0; x < picture.width; ++x)
+            darkness[static_cast<size_t>(x)] = options.invert ? line[x] : 255 - line[x];
         for (int c = 0; c < COOLING_WIDTH; ++c) {
             double sum = 0;
-            for (const Weight& w : columns[static_cast<size_t>(c)]) sum += w.weight * darkness[static_cast<size_t>(w.pixel)];
+            for (const Weight& w : columns[static_cast<size_t>(c)])
+                sum += w.weight * darkness[static_cast<size_t>(w.pixel)];
             sums[static_cast<size_t>(y) * COOLING_WIDTH + c] = sum;
         }
     }
     for (int r = 0; r < COOLING_HEIGHT; ++r)
         for (int c = 0; c < COOLING_WIDTH; ++c) {
             double sum = 0;
-            for (const Weight& w : rows[static_cast<size_t>(r)]) sum += w.weight * sums[static_cast<size_t>(w.pixel) * COOLING_WIDTH + c];
+            for (const Weight& w : rows[static_cast<size_t>(r)])
+                sum += w.weight * sums[static_cast<size_t>(w.pixel) * COOLING_WIDTH + c];
             // The area outside the picture counts as margin, darkness 0. The tiny bias keeps
             // exact halves from falling either way with the rounding of the sums.
             double level = sum / cellArea / 255 * options.maxCooling;

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // A half-written file is removed; a device given as OUT is not.
-    struct stat status{};
+    struct stat status {};
     bool plainFile = fstat(fileno(out), &status) == 0 && S_ISREG(status.st_mode);
     bool written = std::fwrite(image, 1, sizeof image, out) == sizeof image;
     int error = errno;

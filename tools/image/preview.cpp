@@ -21,7 +21,7 @@ namespace {
 constexpr const char* RECORDER = "emberflow-record";
 
 bool isProgram(const std::string& path) {
-    struct stat status{};
+    struct stat status {};
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
@@ -52,7 +52,8 @@ std::string findRecorder() {
 int previewCoolingImage(const uint8_t image[COOLING_WIDTH * COOLING_HEIGHT], const char* gifPath) {
     std::string recorder = findRecorder();
     if (recorder.empty()) {
-        std::fprintf(stderr, "emberflow-image: --preview needs %s, which is neither beside emberflow-image nor on PATH\n",
+        std::fprintf(stderr,
+                     "emberflow-image: --preview needs %s, which is neither beside emberflow-image nor on PATH\n",
                      RECORDER);
         return 1;
     }
@@ -60,7 +61,8 @@ int previewCoolingImage(const uint8_t image[COOLING_WIDTH * COOLING_HEIGHT], con
     std::string mapPath = std::string(folder && *folder ? folder : "/tmp") + "/emberflow-preview-XXXXXX";
     int fd = mkstemp(mapPath.data());
     if (fd < 0) {
-        std::fprintf(stderr, "emberflow-image: cannot make a temporary file for the preview: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "emberflow-image: cannot make a temporary file for the preview: %s\n",
+                     std::strerror(errno));
         return 1;
     }
     size_t size = COOLING_WIDTH * COOLING_HEIGHT;
@@ -77,14 +79,15 @@ int previewCoolingImage(const uint8_t image[COOLING_WIDTH * COOLING_HEIGHT], con
     }
 
     std::string frames = std::to_string(PREVIEW_FIRST + PREVIEW_FRAMES - 1), from = std::to_string(PREVIEW_FIRST);
-    std::vector<const char*> args = {RECORDER, "--image", mapPath.c_str(), "--frames", frames.c_str(), "--from",
-                                     from.c_str(), "--gif", gifPath, "--scale", "1", nullptr};
+    std::vector<const char*> args = {RECORDER, "--image",    mapPath.c_str(), "--frames", frames.c_str(),
+                                     "--from", from.c_str(), "--gif",         gifPath,    "--scale",
+                                     "1",      nullptr};
     pid_t pid = -1;
-    int spawnError = posix_spawn(&pid, recorder.c_str(), nullptr, nullptr, const_cast<char* const*>(args.data()), environ);
+    int spawnError =
+        posix_spawn(&pid, recorder.c_str(), nullptr, nullptr, const_cast<char* const*>(args.data()), environ);
     int status = 0;
     if (spawnError == 0)
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     unlink(mapPath.c_str());
     if (spawnError != 0) {
         std::fprintf(stderr, "emberflow-image: cannot start %s: %s\n", recorder.c_str(), std::strerror(spawnError));

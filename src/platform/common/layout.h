@@ -27,7 +27,8 @@ constexpr int prescaleFactor(int source, int destination) { return std::max(1, (
 // The first window: the largest whole multiple of 320 x 240 that fits in 90% of the desktop.
 constexpr int initialWindowScale(int desktopWidth, int desktopHeight) {
     int k = 1;
-    while (int64_t{320} * (k + 1) * 10 <= int64_t{desktopWidth} * 9 && int64_t{240} * (k + 1) * 10 <= int64_t{desktopHeight} * 9)
+    while (int64_t{320} * (k + 1) * 10 <= int64_t{desktopWidth} * 9 &&
+           int64_t{240} * (k + 1) * 10 <= int64_t{desktopHeight} * 9)
         ++k;
     return k;
 }

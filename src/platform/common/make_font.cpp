@@ -17,7 +17,7 @@ constexpr int GLYPH_ROWS = 16;
 
 struct Font {
     std::string name;
-    std::vector<uint8_t> glyphs;  // GLYPH_ROWS bytes a glyph, bit 7 the leftmost pixel
+    std::vector<uint8_t> glyphs;                            // GLYPH_ROWS bytes a glyph, bit 7 the leftmost pixel
     std::vector<std::pair<uint32_t, uint32_t>> characters;  // (Unicode character, glyph number)
 };
 

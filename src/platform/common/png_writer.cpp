@@ -98,7 +98,8 @@ bool encode(const PngImage& picture) {
     // Indexed pictures compress best unfiltered.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
-    for (int y = 0; y < picture.height; ++y) png_write_row(png, picture.pixels + static_cast<size_t>(y) * picture.width);
+    for (int y = 0; y < picture.height; ++y)
+        png_write_row(png, picture.pixels + static_cast<size_t>(y) * picture.width);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -111,7 +112,8 @@ bool writeIndexedPng(int fd, const PngImage& image, const char** problem) {
     sink.used = 0;
     sink.error = 0;
     bool written = encode(image) && flushSink();
-    if (!written && sink.error != 0) std::snprintf(libpngMessage, sizeof libpngMessage, "%s", std::strerror(sink.error));
+    if (!written && sink.error != 0)
+        std::snprintf(libpngMessage, sizeof libpngMessage, "%s", std::strerror(sink.error));
     if (!written) *problem = libpngMessage;
     return written;
 }
@@ -180,4 +182,3 @@ bool writeRgbPng(int fd, const uint32_t* pixels, int width, int height, const ch
     png_destroy_write_struct(&png, &info);
     return true;
 }
-

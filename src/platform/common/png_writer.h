@@ -8,7 +8,7 @@
 // aspectX pixels per unit across and aspectY down, so each pixel is aspectX / aspectY times as
 // tall as wide (320 x 200 shown at 4:3: 6:5; 720 x 400 at 4:3: 27:20).
 struct PngImage {
-    const uint8_t* pixels;    // width x height indices, row by row
+    const uint8_t* pixels;  // width x height indices, row by row
     int width, height;
     const uint32_t* palette;  // 256 colours, 0xRRGGBB
     unsigned aspectX, aspectY;

@@ -4,7 +4,12 @@
 
 #include <cstdint>
 
-enum class PcKey { F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete };
+// clang-format off
+enum class PcKey {
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
+    Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete,
+};
+// clang-format on
 
 // A key's scan codes, plain and with Shift, Ctrl or Alt held (0: the BIOS gives that combination
 // no code of its own, and the key acts as plain).
@@ -12,6 +17,7 @@ struct ScanCodes {
     uint8_t plain, shift, ctrl, alt;
 };
 
+// clang-format off
 constexpr ScanCodes SCAN_CODES[] = {
     {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B},
     {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F},
@@ -27,6 +33,7 @@ constexpr ScanCodes SCAN_CODES[] = {
     {0x52, 0, 0, 0},     // Insert
     {0x53, 0, 0, 0},     // Delete
 };
+// clang-format on
 static_assert(sizeof SCAN_CODES / sizeof SCAN_CODES[0] == static_cast<int>(PcKey::Delete) + 1);
 
 // The scan code key delivers after its 0 with the given modifiers held (Alt before Ctrl before Shift).
@@ -36,4 +43,6 @@ constexpr uint8_t scanCode(PcKey key, bool shift = false, bool ctrl = false, boo
 }
 
 // Function key n (1 to 10), plain.
-constexpr uint8_t functionKeyScanCode(int n) { return scanCode(static_cast<PcKey>(static_cast<int>(PcKey::F1) + n - 1)); }
+constexpr uint8_t functionKeyScanCode(int n) {
+    return scanCode(static_cast<PcKey>(static_cast<int>(PcKey::F1) + n - 1));
+}

@@ -65,7 +65,8 @@ namespace {
 
 // The first and last taps that read a source pixel from first to last (taps rise along a side).
 void affectedSpan(const std::vector<SharpScaler::Tap>& taps, int first, int last, int& from, int& to) {
-    auto begin = std::find_if(taps.begin(), taps.end(), [first](const SharpScaler::Tap& t) { return t.second >= first; });
+    auto begin =
+        std::find_if(taps.begin(), taps.end(), [first](const SharpScaler::Tap& t) { return t.second >= first; });
     auto end = std::find_if(begin, taps.end(), [last](const SharpScaler::Tap& t) { return t.first > last; });
     from = static_cast<int>(begin - taps.begin());
     to = static_cast<int>(end - taps.begin()) - 1;
@@ -97,8 +98,7 @@ void blendRow(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t count,
 
 }  // namespace
 
-void SharpScaler::scalePart(const uint8_t* indices, const uint32_t rgb[256], uint32_t* out, int pitch,
-                            PixelRect part) {
+void SharpScaler::scalePart(const uint8_t* indices, const uint32_t rgb[256], uint32_t* out, int pitch, PixelRect part) {
     if (part.empty()) return;
     size_t width = static_cast<size_t>(destinationWidth_);
     size_t left = static_cast<size_t>(part.x), right = static_cast<size_t>(part.x + part.width);
@@ -120,7 +120,8 @@ void SharpScaler::scalePart(const uint8_t* indices, const uint32_t rgb[256], uin
             size_t from = std::max(left, static_cast<size_t>(run->start));
             size_t to = std::min(right, static_cast<size_t>(run->start + run->length));
             uint32_t a = sourceRgb_[static_cast<size_t>(run->tap.first)];
-            uint32_t colour = run->tap.weight ? blend(a, sourceRgb_[static_cast<size_t>(run->tap.second)], run->tap.weight) : a;
+            uint32_t colour =
+                run->tap.weight ? blend(a, sourceRgb_[static_cast<size_t>(run->tap.second)], run->tap.weight) : a;
             std::fill(row + from, row + to, colour);
         }
     }

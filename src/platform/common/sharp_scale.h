@@ -1,4 +1,5 @@
-// The sharp enlargement done on the processor (whole multiples by nearest neighbour, then linear), for the window without a graphics card and for the web page.
+// The sharp enlargement done on the processor (whole multiples by nearest neighbour, then linear), for the window
+// without a graphics card and for the web page.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +43,7 @@ private:
         Tap tap;
     };
     std::vector<Run> columnRuns_;
-    std::vector<uint32_t> sourceRgb_;  // one source row coloured
+    std::vector<uint32_t> sourceRgb_;   // one source row coloured
     std::vector<uint32_t> scaledRows_;  // each source row enlarged across, destinationWidth pixels
 };
 

@@ -12,15 +12,15 @@
 inline void chooseVectorPathOrExit(const char* programName) {
     const char* name = std::getenv("EMBERFLOW_VECTORS");
     switch (requestVectorPath(name)) {
-        case VectorPathRequest::Chosen: return;
-        case VectorPathRequest::NotRunnable:
-            std::fprintf(stderr, "%s: EMBERFLOW_VECTORS=%s: this processor or build has no %s path\n", programName,
-                         name, name);
-            break;
-        case VectorPathRequest::Unknown:
-            std::fprintf(stderr, "%s: EMBERFLOW_VECTORS=%s: unknown vector path (plain, avx2, avx512 or neon)\n",
-                         programName, name);
-            break;
+    case VectorPathRequest::Chosen: return;
+    case VectorPathRequest::NotRunnable:
+        std::fprintf(stderr, "%s: EMBERFLOW_VECTORS=%s: this processor or build has no %s path\n", programName, name,
+                     name);
+        break;
+    case VectorPathRequest::Unknown:
+        std::fprintf(stderr, "%s: EMBERFLOW_VECTORS=%s: unknown vector path (plain, avx2, avx512 or neon)\n",
+                     programName, name);
+        break;
     }
     std::exit(2);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int FRAME_DELAY = 2;   // hundredths of a second: 50 frames a second
+constexpr int FRAME_DELAY = 2;  // hundredths of a second: 50 frames a second
 constexpr uint64_t GIF_FRAMES_PER_CYCLE = CYCLE_SECONDS * 100 / FRAME_DELAY;
 constexpr int HOLD_DELAY = 200;  // the last picture of a run that ended with the exit screen
 
@@ -123,7 +123,8 @@ bool GifMovie::writePending(int delay) {
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR ||
-        EGifPutImageDesc(gif_, left, top, rectWidth, bottom - top + 1, false, local ? colourMap_ : nullptr) == GIF_ERROR)
+        EGifPutImageDesc(gif_, left, top, rectWidth, bottom - top + 1, false, local ? colourMap_ : nullptr) ==
+            GIF_ERROR)
         return failed();
     for (int y = top; y <= bottom; ++y) {
         const uint8_t* now = pending_.data() + static_cast<size_t>(y) * width + left;

@@ -1,11 +1,11 @@
 // An animated GIF of the run, at 50 frames a second, looping.
 #pragma once
 
+#include <gif_lib.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <gif_lib.h>
 
 #include "platform/record/picture.h"
 

@@ -60,7 +60,8 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
             long frame = 0, code = 0;
             if (colon == std::string_view::npos || !parseNumber(value.substr(0, colon), 1, 1000000000, frame) ||
                 !parseNumber(value.substr(colon + 1), 0, 255, code))
-                return problem("--key takes FRAME:CODE, a frame from 1 and a code from 0 to 255, not '" + std::string(value) + "'");
+                return problem("--key takes FRAME:CODE, a frame from 1 and a code from 0 to 255, not '" +
+                               std::string(value) + "'");
             options.keys.push_back({frame, static_cast<uint8_t>(code)});
         } else if (option == "--every") {
             if (!parseNumber(value, 1, 1000000000, options.every))
@@ -97,7 +98,8 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
         }
     }
     if (options.everyGiven && options.png.empty()) return problem("--every goes with --png");
-    if (options.scaleGiven && options.gif.empty() && options.video.empty()) return problem("--scale goes with --gif or --video");
+    if (options.scaleGiven && options.gif.empty() && options.video.empty())
+        return problem("--scale goes with --gif or --video");
     if (options.fromGiven && options.png.empty() && options.gif.empty() && options.video.empty())
         return problem("--from goes with --png, --gif or --video");
     if (options.raw == STANDARD_OUTPUT && options.trace == STANDARD_OUTPUT)
@@ -110,8 +112,10 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
         long firstFrame;
     };
     long firstPng = (options.from + options.every - 1) / options.every * options.every;
-    const Output outputs[] = {{"--raw", !options.raw.empty(), 1},        {"--trace", !options.trace.empty(), 1},
-                              {"--png", !options.png.empty(), firstPng}, {"--gif", !options.gif.empty(), options.from},
+    const Output outputs[] = {{"--raw", !options.raw.empty(), 1},
+                              {"--trace", !options.trace.empty(), 1},
+                              {"--png", !options.png.empty(), firstPng},
+                              {"--gif", !options.gif.empty(), options.from},
                               {"--video", !options.video.empty(), options.from}};
     for (const Output& output : outputs)
         if (output.wanted && output.firstFrame > options.frames)

@@ -10,7 +10,8 @@ namespace {
 
 std::vector<uint16_t> sourceIndices(int outSize, int sourceSize) {
     std::vector<uint16_t> map(static_cast<size_t>(outSize));
-    for (int i = 0; i < outSize; ++i) map[static_cast<size_t>(i)] = static_cast<uint16_t>(int64_t{i} * sourceSize / outSize);
+    for (int i = 0; i < outSize; ++i)
+        map[static_cast<size_t>(i)] = static_cast<uint16_t>(int64_t{i} * sourceSize / outSize);
     return map;
 }
 

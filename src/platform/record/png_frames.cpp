@@ -16,7 +16,7 @@ bool PngFrames::open(const std::string& folder, long every) {
     folder_ = folder;
     every_ = every;
     path_.assign(folder.size() + 32, '\0');
-    struct stat status{};
+    struct stat status {};
     if (stat(folder.c_str(), &status) != 0) {
         if (errno != ENOENT || mkdir(folder.c_str(), 0777) != 0) {
             reportProblem("cannot make the folder %s: %s", folder.c_str(), std::strerror(errno));
@@ -52,8 +52,8 @@ bool PngFrames::write(const Picture& picture, unsigned aspectX, unsigned aspectY
         return false;
     }
     const char* problem = nullptr;
-    bool encoded = writeIndexedPng(fd, {picture.pixels, picture.width, picture.height, picture.palette, aspectX, aspectY},
-                                   &problem);
+    bool encoded = writeIndexedPng(
+        fd, {picture.pixels, picture.width, picture.height, picture.palette, aspectX, aspectY}, &problem);
     if (::close(fd) != 0 && encoded) {
         problem = std::strerror(errno);
         encoded = false;

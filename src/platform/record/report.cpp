@@ -71,7 +71,7 @@ void reportProblem(const char* format, ...) {
 }
 
 void removeOutput(const char* path) {
-    struct stat status{};
+    struct stat status {};
     if (lstat(path, &status) == 0 && S_ISREG(status.st_mode)) unlink(path);
 }
 
@@ -83,11 +83,11 @@ void progressStart(long maxFrames) {
     lineShown = false;
 }
 
-void progressFrame(long frame) {
-    draw("\r\033[Kemberflow-record: frame %ld of %ld", frame, runFrames);
-}
+void progressFrame(long frame) { draw("\r\033[Kemberflow-record: frame %ld of %ld", frame, runFrames); }
 
-void progressExitStep(int step) { draw("\r\033[Kemberflow-record: exit screen, fade step %ld of %ld", step, long{EXIT_FADE_STEPS}); }
+void progressExitStep(int step) {
+    draw("\r\033[Kemberflow-record: exit screen, fade step %ld of %ld", step, long{EXIT_FADE_STEPS});
+}
 
 void progressEnd() {
     if (!lineShown) return;

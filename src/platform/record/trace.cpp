@@ -104,7 +104,8 @@ void Trace::hashLines() {
         if (static_cast<int32_t>(given - taken_.load()) > 1) lineGiven_.ring(false);
         if (hashNext(given)) continue;
         bool last = awakeHashers_.fetch_sub(1) == 1;
-        lineGiven_.await(published_, [given](uint32_t now) { return now != given; }, last ? LAST_LOOKS_FOR : LOOK_FOR);
+        lineGiven_.await(
+            published_, [given](uint32_t now) { return now != given; }, last ? LAST_LOOKS_FOR : LOOK_FOR);
         awakeHashers_.fetch_add(1);
     }
 }
@@ -131,16 +132,17 @@ void Trace::writeOldest() {
     uint32_t wanted = hashed(written_);
     // Rather than wait, the frame loop hashes the lines no hasher has taken yet; once all are
     // taken, the oldest is being hashed and will soon be ready.
-    while (slot.stamp.load() != wanted && hashNext(given_)) {
-    }
-    lineHashed_.await(slot.stamp, [wanted](uint32_t stamp) { return stamp == wanted; }, LOOK_FOR);
+    while (slot.stamp.load() != wanted && hashNext(given_)) {}
+    lineHashed_.await(
+        slot.stamp, [wanted](uint32_t stamp) { return stamp == wanted; }, LOOK_FOR);
     writeLine(slot.line);
     ++written_;
 }
 
 void Trace::writeLine(const Line& line) {
     if (line.fade)
-        std::fprintf(file_, "fade %ld %s %d %d %d\n", line.number, line.hash, line.entry[0], line.entry[1], line.entry[2]);
+        std::fprintf(file_, "fade %ld %s %d %d %d\n", line.number, line.hash, line.entry[0], line.entry[1],
+                     line.entry[2]);
     else
         std::fprintf(file_, "%ld %s %d\n", line.number, line.hash, line.vsync);
 }

@@ -51,7 +51,7 @@ std::string findFfmpeg() {
         if (end == std::string::npos) end = folders.size();
         std::string folder = folders.substr(start, end - start);
         std::string candidate = (folder.empty() ? std::string(".") : folder) + "/ffmpeg";
-        struct stat status{};
+        struct stat status {};
         if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(candidate.c_str(), X_OK) == 0)
             return candidate;
         start = end + 1;
@@ -85,9 +85,12 @@ bool Video::open(const std::string& path, VideoContainer container, int scale) {
     // "file:" keeps ffmpeg from reading the name as an option or another protocol.
     std::string output = "file:" + path;
     std::vector<const char*> args = {
-        "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-        "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size.c_str(), "-framerate", rate.c_str(), "-i", "pipe:0",
-        "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=neighbor,setsar=1"};
+        "ffmpeg",     "-nostdin",    "-hide_banner",
+        "-loglevel",  "error",       "-y",
+        "-f",         "rawvideo",    "-pix_fmt",
+        "rgb24",      "-video_size", size.c_str(),
+        "-framerate", rate.c_str(),  "-i",
+        "pipe:0",     "-vf",         "scale=out_color_matrix=bt709:out_range=tv:flags=neighbor,setsar=1"};
     if (container == VideoContainer::WebM)
         // Constant quality (a bit rate of 0 lets -crf alone decide); row threads keep it from being slow.
         args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
@@ -119,7 +122,8 @@ bool Video::open(const std::string& path, VideoContainer container, int scale) {
         posix_spawn_file_actions_adddup2(&actions, fileno(log_), STDERR_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    int error = posix_spawn(&encoder_, ffmpeg.c_str(), &actions, nullptr, const_cast<char* const*>(args.data()), environ);
+    int error =
+        posix_spawn(&encoder_, ffmpeg.c_str(), &actions, nullptr, const_cast<char* const*>(args.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[0]);
     if (error != 0) {
@@ -180,8 +184,7 @@ bool Video::finish(bool holdLast) {
     ::close(pipe_);
     pipe_ = -1;
     int status = 0;
-    while (waitpid(encoder_, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(encoder_, &status, 0) < 0 && errno == EINTR) {}
     encoder_ = -1;
     bool ok = true;
     if (frames_ == 0) {

@@ -33,8 +33,7 @@ bool handleWindowEvents(int waitMilliseconds) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-        case SDL_QUIT:
-            endProgram(0);
+        case SDL_QUIT: endProgram(0);
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) endProgram(0);
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED)
@@ -73,8 +72,7 @@ bool handleWindowEvents(int waitMilliseconds) {
             for (int i = 0; i < count; ++i) keyboardPush(codes[i]);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return keyPressed;

@@ -10,12 +10,15 @@ namespace {
 
 // The window's keys that DOS delivers as a 0 and a scan code.
 constexpr std::pair<SDL_Scancode, PcKey> EXTENDED_KEYS[] = {
-    {SDL_SCANCODE_F1, PcKey::F1},         {SDL_SCANCODE_F2, PcKey::F2},         {SDL_SCANCODE_F3, PcKey::F3},
-    {SDL_SCANCODE_F4, PcKey::F4},         {SDL_SCANCODE_F5, PcKey::F5},         {SDL_SCANCODE_F6, PcKey::F6},
-    {SDL_SCANCODE_F7, PcKey::F7},         {SDL_SCANCODE_F8, PcKey::F8},         {SDL_SCANCODE_F9, PcKey::F9},
-    {SDL_SCANCODE_F10, PcKey::F10},       {SDL_SCANCODE_HOME, PcKey::Home},     {SDL_SCANCODE_UP, PcKey::Up},
-    {SDL_SCANCODE_PAGEUP, PcKey::PageUp}, {SDL_SCANCODE_LEFT, PcKey::Left},     {SDL_SCANCODE_RIGHT, PcKey::Right},
-    {SDL_SCANCODE_END, PcKey::End},       {SDL_SCANCODE_DOWN, PcKey::Down},     {SDL_SCANCODE_PAGEDOWN, PcKey::PageDown},
+    {SDL_SCANCODE_F1, PcKey::F1},         {SDL_SCANCODE_F2, PcKey::F2},
+    {SDL_SCANCODE_F3, PcKey::F3},         {SDL_SCANCODE_F4, PcKey::F4},
+    {SDL_SCANCODE_F5, PcKey::F5},         {SDL_SCANCODE_F6, PcKey::F6},
+    {SDL_SCANCODE_F7, PcKey::F7},         {SDL_SCANCODE_F8, PcKey::F8},
+    {SDL_SCANCODE_F9, PcKey::F9},         {SDL_SCANCODE_F10, PcKey::F10},
+    {SDL_SCANCODE_HOME, PcKey::Home},     {SDL_SCANCODE_UP, PcKey::Up},
+    {SDL_SCANCODE_PAGEUP, PcKey::PageUp}, {SDL_SCANCODE_LEFT, PcKey::Left},
+    {SDL_SCANCODE_RIGHT, PcKey::Right},   {SDL_SCANCODE_END, PcKey::End},
+    {SDL_SCANCODE_DOWN, PcKey::Down},     {SDL_SCANCODE_PAGEDOWN, PcKey::PageDown},
     {SDL_SCANCODE_INSERT, PcKey::Insert}, {SDL_SCANCODE_DELETE, PcKey::Delete},
 };
 
@@ -43,16 +46,11 @@ ConsoleKey consoleKeyForPress(SDL_Scancode scancode, SDL_Keycode key, uint16_t m
         if (sdlKey == scancode) return extended(scanCode(pcKey, shift, ctrl, alt));
     switch (scancode) {
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-        return character(ctrl ? 10 : 13);
-    case SDL_SCANCODE_ESCAPE:
-        return character(27);
-    case SDL_SCANCODE_BACKSPACE:
-        return character(ctrl ? 127 : 8);
-    case SDL_SCANCODE_TAB:
-        return shift ? extended(0x0F) : character(9);
-    default:
-        break;
+    case SDL_SCANCODE_KP_ENTER: return character(ctrl ? 10 : 13);
+    case SDL_SCANCODE_ESCAPE: return character(27);
+    case SDL_SCANCODE_BACKSPACE: return character(ctrl ? 127 : 8);
+    case SDL_SCANCODE_TAB: return shift ? extended(0x0F) : character(9);
+    default: break;
     }
     if (ctrl && !alt) {
         // The letter as the layout labels the key; a key of a non-Latin layout counts by its place.
@@ -99,5 +97,6 @@ WindowKey windowKeyForPress(SDL_Scancode scancode, uint16_t modifiers) {
 
 bool isModifierKey(SDL_Scancode scancode) {
     return (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) || scancode == SDL_SCANCODE_CAPSLOCK ||
-           scancode == SDL_SCANCODE_NUMLOCKCLEAR || scancode == SDL_SCANCODE_SCROLLLOCK || scancode == SDL_SCANCODE_MODE;
+           scancode == SDL_SCANCODE_NUMLOCKCLEAR || scancode == SDL_SCANCODE_SCROLLLOCK ||
+           scancode == SDL_SCANCODE_MODE;
 }

@@ -24,8 +24,8 @@ constexpr int64_t FINAL_PAGE_NANOSECONDS = 5'000'000'000;
 
 Clock::time_point clockOrigin;  // the start of retrace 0 of the virtual display
 RetraceClock retraceClock;
-bool showing;         // the window is shown, so changes are presented
-bool unshownChange;   // something changed since the last present
+bool showing;        // the window is shown, so changes are presented
+bool unshownChange;  // something changed since the last present
 int64_t lastPresent = -1'000'000'000;
 int64_t presentInterval;  // the least time between two presents that a change alone triggers
 
@@ -80,9 +80,12 @@ int readArguments(int argc, char** argv, Arguments& arguments) {
         } else if (arg == "--fullscreen") {
             arguments.fullscreen = true;
         } else if (arg == "--image") {
-            if (i + 1 >= argc) problem = "--image needs a value";
-            else if (!*argv[++i]) problem = "--image needs a non-empty path";
-            else arguments.image = argv[i];
+            if (i + 1 >= argc)
+                problem = "--image needs a value";
+            else if (!*argv[++i])
+                problem = "--image needs a non-empty path";
+            else
+                arguments.image = argv[i];
         } else {
             problem = "unknown option '" + std::string(arg) + "'";
         }
@@ -128,8 +131,7 @@ int main(int argc, char** argv) {
     if (arguments.image.empty()) arguments.image = findImage().path;
     std::string problem;
     switch (openWindow(problem)) {
-    case WindowOpening::Opened:
-        break;
+    case WindowOpening::Opened: break;
     case WindowOpening::NoDisplay:
         std::fprintf(stderr, "emberflow: no display found (%s); emberflow-term shows the demo in a terminal\n",
                      problem.c_str());
@@ -156,8 +158,7 @@ int main(int argc, char** argv) {
     showing = true;
     unshownChange = true;
     presentChange(true);
-    while (runFrame()) {
-    }
+    while (runFrame()) {}
     showExitScreen();
     keepFinalPage();
     closeWindow();

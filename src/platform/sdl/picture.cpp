@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "platform/common/rgb.h"
-#include "platform/common/text_screen.h"
 #include "platform/common/layout.h"
-#include "platform/sdl/picture_painter.h"
+#include "platform/common/rgb.h"
 #include "platform/common/screen_changes.h"
+#include "platform/common/text_screen.h"
+#include "platform/sdl/picture_painter.h"
 #include "vga/host.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "platform/common/layout.h"
 
-PixelRect PicturePainter::paint(const uint8_t* indices, int width, int height, const uint32_t rgb[256],
-                                uint32_t* out, int outputWidth, int outputHeight, int pitch, bool whole) {
+PixelRect PicturePainter::paint(const uint8_t* indices, int width, int height, const uint32_t rgb[256], uint32_t* out,
+                                int outputWidth, int outputHeight, int pitch, bool whole) {
     if (whole || outputWidth != outputWidth_ || outputHeight != outputHeight_) {
         changes_.forget();
         outputWidth_ = outputWidth;

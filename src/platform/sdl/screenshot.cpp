@@ -11,8 +11,8 @@
 
 #include "platform/common/png_writer.h"
 #include "platform/common/rgb.h"
-#include "platform/common/text_screen.h"
 #include "platform/common/sharp_scale.h"
+#include "platform/common/text_screen.h"
 #include "vga/host.h"
 
 std::string saveScreenshot(const IndexedImage& image, std::string& problem) {
@@ -29,7 +29,11 @@ std::string saveScreenshot(const IndexedImage& image, std::string& problem) {
         uint32_t palette[256];
         dacToRgb(image.dac, palette);
         // pHYs counts pixels per unit: a pixel taller than wide has more of them across than down.
-        PngImage png{image.pixels, image.width, image.height, palette, static_cast<unsigned>(image.pixelHeight),
+        PngImage png{image.pixels,
+                     image.width,
+                     image.height,
+                     palette,
+                     static_cast<unsigned>(image.pixelHeight),
                      static_cast<unsigned>(image.pixelWidth)};
         const char* why = nullptr;
         bool written = writeIndexedPng(fd, png, &why);

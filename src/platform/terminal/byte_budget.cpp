@@ -28,7 +28,8 @@ int perceivedError(uint32_t shown, uint32_t wanted) {
     if (d == 0) return 0;
     int brightest = 0;
     for (int shift = 0; shift <= 16; shift += 8)
-        brightest = std::max({brightest, static_cast<int>(shown >> shift & 0xFF), static_cast<int>(wanted >> shift & 0xFF)});
+        brightest =
+            std::max({brightest, static_cast<int>(shown >> shift & 0xFF), static_cast<int>(wanted >> shift & 0xFF)});
     return std::max(1, d * (255 + DARK_WEIGHT) / (brightest + DARK_WEIGHT));
 }
 

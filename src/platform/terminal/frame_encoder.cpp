@@ -131,8 +131,7 @@ int FrameEncoder::penCost(uint32_t foreground, uint32_t background) const {
     bool setBackground = background != UNKNOWN && background != background_;
     if (!setForeground && !setBackground) return 0;
     return 3 + (setForeground ? colourLength(mode_, foreground) : 0) +
-           (setBackground ? colourLength(mode_, background) : 0) +
-           (setForeground && setBackground);
+           (setBackground ? colourLength(mode_, background) : 0) + (setForeground && setBackground);
 }
 
 bool FrameEncoder::near(uint32_t a, uint32_t b) const {
@@ -220,10 +219,10 @@ size_t FrameEncoder::encode(const uint8_t* frame, const uint8_t dac[256][3]) {
             // The cells at the threshold itself go while the budget lasts; when what cells cost
             // was misjudged, the budget and a quarter is as far as any but unknown cells go.
             const size_t used = out_.size() - start;
-            const bool due = debt == UNKNOWN_DEBT ||
-                             (budget_ == 0 ? true
-                                           : (debt > threshold_ && used < budget_ + budget_ / 4) ||
-                                                 (debt == threshold_ && used < budget_));
+            const bool due =
+                debt == UNKNOWN_DEBT || (budget_ == 0 ? true
+                                                      : (debt > threshold_ && used < budget_ + budget_ / 4) ||
+                                                            (debt == threshold_ && used < budget_));
             if (due) {
                 moveTo(column, row);
                 drawCell(want.top, want.bottom, shown_[i], -1);

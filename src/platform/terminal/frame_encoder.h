@@ -72,11 +72,11 @@ private:
     bool blocks_ = true;
     size_t budget_ = 0;
     int threshold_ = 0;
-    int reuse_ = 0;               // how far a half may be from the pen's colour and take it
-    double bytesPerCell_ = 24;    // what a sent cell has cost lately, to choose the threshold
+    int reuse_ = 0;             // how far a half may be from the pen's colour and take it
+    double bytesPerCell_ = 24;  // what a sent cell has cost lately, to choose the threshold
     PictureLayout layout_{};
     std::vector<Cell> shown_, wanted_, exact_;  // exact_: in 24 bits, whatever the mode
-    std::vector<uint16_t> debt_;  // the errors of the frames since the cell was last sent, added up
+    std::vector<uint16_t> debt_;                // the errors of the frames since the cell was last sent, added up
     std::vector<uint32_t> topRow_, bottomRow_;  // one row of wanted half-cell colours
     int histogram_[UNKNOWN_DEBT + 1] = {};
     // Source pixel ranges [start, end) of each picture column and half-cell row.

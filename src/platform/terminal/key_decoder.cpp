@@ -25,14 +25,24 @@ uint8_t letterKey(uint8_t final) {
 // The scan code for ESC [ n ~ (VT220 and rxvt numbering); 0 for none.
 uint8_t tildeKey(int n) {
     switch (n) {
-    case 1: case 7: return scanCode(PcKey::Home);
+    case 1:
+    case 7: return scanCode(PcKey::Home);
     case 2: return scanCode(PcKey::Insert);
     case 3: return scanCode(PcKey::Delete);
-    case 4: case 8: return scanCode(PcKey::End);
+    case 4:
+    case 8: return scanCode(PcKey::End);
     case 5: return scanCode(PcKey::PageUp);
     case 6: return scanCode(PcKey::PageDown);
-    case 11: case 12: case 13: case 14: case 15: return functionKeyScanCode(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return functionKeyScanCode(n - 11);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return functionKeyScanCode(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return functionKeyScanCode(n - 11);
     default: return 0;
     }
 }

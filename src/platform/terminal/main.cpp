@@ -60,13 +60,15 @@ void writeStats() {
     if (!f) return;
     const double seconds = static_cast<double>(tty::monotonicNs() - statsStartNs) / 1e9;
     const char* names[] = {"blocks", "kitty", "sixel"};
-    std::fprintf(f, "%s %dx%d cells of %dx%d pixels: ", names[static_cast<int>(protocol)], columns, rows, cellWidth, cellHeight);
-    std::fprintf(f, "frames %lld bytes %lld seconds %.2f bytes/s %.0f frames/s %.2f mean-error %.3f budget-frames %lld "
+    std::fprintf(f, "%s %dx%d cells of %dx%d pixels: ", names[static_cast<int>(protocol)], columns, rows, cellWidth,
+                 cellHeight);
+    std::fprintf(f,
+                 "frames %lld bytes %lld seconds %.2f bytes/s %.0f frames/s %.2f mean-error %.3f budget-frames %lld "
                  "waited-ms %.0f\n",
                  static_cast<long long>(statsFrames), static_cast<long long>(statsBytes), seconds,
                  static_cast<double>(statsBytes) / seconds, static_cast<double>(statsFrames) / seconds,
-                 statsFrames ? statsError / static_cast<double>(statsFrames) : 0.0, static_cast<long long>(statsBudgetFrames),
-                 static_cast<double>(statsWaitedNs) / 1e6);
+                 statsFrames ? statsError / static_cast<double>(statsFrames) : 0.0,
+                 static_cast<long long>(statsBudgetFrames), static_cast<double>(statsWaitedNs) / 1e6);
     std::fclose(f);
 }
 
@@ -97,8 +99,7 @@ void resizePicture() {
     else
         encoder.resize(columns, rows, colourMode, unicode);
     encoder.setByteBudget(alwaysBudget || pacing.budgetOn() ? pictureBudget() : 0);
-    if (protocol != PictureProtocol::Blocks)
-        imageEncoder.resize(protocol, columns, rows, cellWidth, cellHeight);
+    if (protocol != PictureProtocol::Blocks) imageEncoder.resize(protocol, columns, rows, cellWidth, cellHeight);
 }
 
 void showSizeNote() {
@@ -341,13 +342,16 @@ int readArguments(int argc, char** argv, Arguments& arguments) {
             return 0;
         } else if (arg == "--blocks" || arg == "--kitty" || arg == "--sixel") {
             arguments.protocolChosen = true;
-            arguments.protocol = arg == "--blocks" ? PictureProtocol::Blocks
+            arguments.protocol = arg == "--blocks"  ? PictureProtocol::Blocks
                                  : arg == "--kitty" ? PictureProtocol::Kitty
                                                     : PictureProtocol::Sixel;
         } else if (arg == "--image") {
-            if (i + 1 >= argc) problem = "--image needs a value";
-            else if (!*argv[++i]) problem = "--image needs a non-empty path";
-            else arguments.image = argv[i];
+            if (i + 1 >= argc)
+                problem = "--image needs a value";
+            else if (!*argv[++i])
+                problem = "--image needs a non-empty path";
+            else
+                arguments.image = argv[i];
         } else {
             problem = "unknown option '" + std::string(arg) + "'";
         }

@@ -98,7 +98,8 @@ void AnswerReader::feed(const uint8_t* bytes, size_t size) {
             sequence_.clear();
         } else if (sequence_[1] == '[' && sequence_.size() > 2 && c >= 0x40 && c <= 0x7E) {
             finish();
-        } else if (sequence_[1] == '_' && sequence_.size() >= 4 && sequence_.compare(sequence_.size() - 2, 2, "\x1b\\") == 0) {
+        } else if (sequence_[1] == '_' && sequence_.size() >= 4 &&
+                   sequence_.compare(sequence_.size() - 2, 2, "\x1b\\") == 0) {
             finish();
         }
     }
@@ -114,7 +115,8 @@ void AnswerReader::note(const std::string& s) {
     if (s[1] == '_') {
         // ESC _ G i=31 ; OK ESC backslash
         const std::string body = s.substr(2, s.size() - 4);
-        if (body.rfind("G", 0) == 0 && body.find("i=31") != std::string::npos) answers_.kitty = body.find(";OK") != std::string::npos;
+        if (body.rfind("G", 0) == 0 && body.find("i=31") != std::string::npos)
+            answers_.kitty = body.find(";OK") != std::string::npos;
         return;
     }
     const char final = s.back();
@@ -129,7 +131,8 @@ void AnswerReader::note(const std::string& s) {
         }
     } else if (final == 't') {
         int kind = 0, height = 0, width = 0;
-        if (std::sscanf(parameters.c_str(), "%d;%d;%d", &kind, &height, &width) == 3 && kind == 6 && height > 0 && width > 0) {
+        if (std::sscanf(parameters.c_str(), "%d;%d;%d", &kind, &height, &width) == 3 && kind == 6 && height > 0 &&
+            width > 0) {
             answers_.cellWidth = width;
             answers_.cellHeight = height;
         }

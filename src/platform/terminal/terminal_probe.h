@@ -19,9 +19,9 @@ bool terminfoHasCursorAddressing(const uint8_t* data, size_t size);
 
 // What the queries sent at start-up bring back.
 struct TerminalAnswers {
-    bool complete = false;  // the device attributes came, and they answer last
-    bool sixel = false;     // the device attributes include 4, sixel graphics
-    bool kitty = false;     // the kitty graphics query was answered OK
+    bool complete = false;              // the device attributes came, and they answer last
+    bool sixel = false;                 // the device attributes include 4, sixel graphics
+    bool kitty = false;                 // the kitty graphics query was answered OK
     int cellWidth = 0, cellHeight = 0;  // pixels (CSI 16 t), 0 when not said
 };
 

@@ -63,9 +63,11 @@ void TextPageEncoder::encode(const uint8_t* page, int cursorRow, int cursorColum
         for (int c = 0; c < shownColumns; ++c) {
             const int i = r * TEXT_COLUMNS + c;
             const uint8_t attribute = page[2 * i + 1];
-            Cell want{glyph(page[2 * i]), UNKNOWN, shownColour(mode_, dacColour(dac, textColourDacIndex(attribute >> 4 & 7)))};
+            Cell want{glyph(page[2 * i]), UNKNOWN,
+                      shownColour(mode_, dacColour(dac, textColourDacIndex(attribute >> 4 & 7)))};
             // A blank shows its background alone; the colour of its foreground does not matter.
-            if (want.character != ' ') want.foreground = shownColour(mode_, dacColour(dac, textColourDacIndex(attribute & 15)));
+            if (want.character != ' ')
+                want.foreground = shownColour(mode_, dacColour(dac, textColourDacIndex(attribute & 15)));
             if (want == shown_[i]) continue;
             moveTo(left_ + c, terminalRow, out);
             const bool setForeground = want.foreground != UNKNOWN && want.foreground != foreground_;

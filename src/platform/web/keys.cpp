@@ -14,11 +14,13 @@ struct NamedKey {
 };
 
 constexpr NamedKey EXTENDED_KEYS[] = {
-    {"F1", PcKey::F1},         {"F2", PcKey::F2},           {"F3", PcKey::F3},         {"F4", PcKey::F4},
-    {"F5", PcKey::F5},         {"F6", PcKey::F6},           {"F7", PcKey::F7},         {"F8", PcKey::F8},
-    {"F9", PcKey::F9},         {"F10", PcKey::F10},         {"Home", PcKey::Home},     {"ArrowUp", PcKey::Up},
-    {"PageUp", PcKey::PageUp}, {"ArrowLeft", PcKey::Left},  {"ArrowRight", PcKey::Right}, {"End", PcKey::End},
-    {"ArrowDown", PcKey::Down}, {"PageDown", PcKey::PageDown}, {"Insert", PcKey::Insert}, {"Delete", PcKey::Delete},
+    {"F1", PcKey::F1},         {"F2", PcKey::F2},          {"F3", PcKey::F3},
+    {"F4", PcKey::F4},         {"F5", PcKey::F5},          {"F6", PcKey::F6},
+    {"F7", PcKey::F7},         {"F8", PcKey::F8},          {"F9", PcKey::F9},
+    {"F10", PcKey::F10},       {"Home", PcKey::Home},      {"ArrowUp", PcKey::Up},
+    {"PageUp", PcKey::PageUp}, {"ArrowLeft", PcKey::Left}, {"ArrowRight", PcKey::Right},
+    {"End", PcKey::End},       {"ArrowDown", PcKey::Down}, {"PageDown", PcKey::PageDown},
+    {"Insert", PcKey::Insert}, {"Delete", PcKey::Delete},
 };
 
 // The one Unicode character of a UTF-8 key value, or 0 when the value is a key's name.

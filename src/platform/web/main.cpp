@@ -20,8 +20,8 @@
 #include "driver/demo.h"
 #include "platform/common/retrace_clock.h"
 #include "platform/common/rgb.h"
-#include "platform/common/text_screen.h"
 #include "platform/common/sharp_scale.h"
+#include "platform/common/text_screen.h"
 #include "platform/web/keys.h"
 #include "platform/web/sha256.h"
 #include "tools/image/cooling_image.h"
@@ -225,7 +225,8 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* webPicture(int areaWidth, int areaHeight) {
     uint8_t dac[256][3];
     std::memcpy(dac, vgaDac, sizeof dac);
     // While the fade is shown, entry 7 is as it was after the steps shown so far.
-    if (phase == Phase::Fade || phase == Phase::FinalPage) std::memcpy(dac[EXIT_FADE_ENTRY], fadeEntry[fadeStepsShown], 3);
+    if (phase == Phase::Fade || phase == Phase::FinalPage)
+        std::memcpy(dac[EXIT_FADE_ENTRY], fadeEntry[fadeStepsShown], 3);
     uint32_t rgb[256], bgr[256];
     dacToRgb(dac, rgb);
     // The scaler writes 0xFF and the colour's three bytes, high to low: blue, green, red makes the
@@ -244,7 +245,7 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* webPicture(int areaWidth, int areaHeight) {
 // default options. For a PNG the page passes the browser's decoded RGBA pixels too. Returns the
 // 32000 bytes, or 0 with webPictureProblem saying why.
 EMSCRIPTEN_KEEPALIVE const uint8_t* webCoolingImage(const uint8_t* file, int size, const uint8_t* rgba, int width,
-                                                   int height) {
+                                                    int height) {
     setBrowserDecodedPng(rgba, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
     GreyPicture picture;
     pictureProblem = readGreyPictureFromMemory(file, static_cast<size_t>(size), picture);

@@ -57,7 +57,8 @@ int png_image_finish_read(png_image* image, const png_color* background, void* b
         return 0;
     }
     static const GammaTables gamma;
-    double backgroundLight = linearFromSrgb(greyOf(gamma, background->red, background->green, background->blue) / 255.0);
+    double backgroundLight =
+        linearFromSrgb(greyOf(gamma, background->red, background->green, background->blue) / 255.0);
     auto* out = static_cast<uint8_t*>(buffer);
     size_t pixels = size_t{decodedWidth} * decodedHeight;
     for (size_t i = 0; i < pixels; ++i) {
