@@ -10,16 +10,7 @@
 #include "mesh/spring_length.h"
 
 #if defined(EMBERFLOW_X86_PATHS)
-// GCC 12 takes the intrinsics' deliberately undefined vectors for uninitialised variables.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <emmintrin.h>
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "math/x86_intrinsics.h"
 #endif
 
 MeshNode mesh[MESH_COLUMNS * MESH_ROWS];

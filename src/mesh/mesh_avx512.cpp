@@ -8,16 +8,7 @@
 
 #if defined(EMBERFLOW_X86_PATHS)
 
-// GCC 12 takes the intrinsics' deliberately undefined vectors for uninitialised variables.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "math/x86_intrinsics.h"
 
 #define EMBERFLOW_WIDE EMBERFLOW_AVX512
 
