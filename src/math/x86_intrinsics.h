@@ -1,4 +1,5 @@
-// The x86 vector intrinsics, for the files of the SSE2, AVX2 and AVX-512 paths (x86-64 builds only).
+// The x86 vector intrinsics, and the fixed-point lane helpers that the files of the SSE2, AVX2
+// and AVX-512 paths share (x86-64 builds only).
 #pragma once
 
 #include "math/vector_path.h"
@@ -14,4 +15,14 @@
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+
+// Fixed products of 8 lane pairs: (a b + 0x8000) >> 16 in 64 bits, the low 32 bits kept. Those
+// bits are the same whether the shift is arithmetic or logical, and AVX2 has only the logical one.
+EMBERFLOW_AVX2 inline __m256i fixedProducts(__m256i a, __m256i b) {
+    const __m256i half = _mm256_set1_epi64x(0x8000);
+    __m256i even = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epi32(a, b), half), 16);
+    __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32));
+    odd = _mm256_srli_epi64(_mm256_add_epi64(odd, half), 16);
+    return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+}
 #endif

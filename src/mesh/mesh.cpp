@@ -199,6 +199,21 @@ EMBERFLOW_INLINE bool warpCellRows(const WarpCell& c) {
     return true;
 }
 
+// Mesh cell (a, b) as the warp resamples it: its top corners, the steps of its left and right edges
+// down 16 rows, and its destination: runs of 16 bytes, the cell's next row 144 bytes after a run ends.
+EMBERFLOW_INLINE WarpCell warpCell(int a, int b, const MeshNode& tl, const MeshNode& tr, const MeshNode& bl,
+                                   const MeshNode& br) {
+    return {tl.x.raw,
+            tl.y.raw,
+            tr.x.raw,
+            tr.y.raw,
+            (bl.x - tl.x).raw >> 4,
+            (bl.y - tl.y).raw >> 4,
+            (br.x - tr.x).raw >> 4,
+            (br.y - tr.y).raw >> 4,
+            fireField + 2560 * b + 16 * a};
+}
+
 // The warp, with the small cells resampled by Cell where it can, else row by row.
 template <bool (*Cell)(const WarpCell&)>
 EMBERFLOW_INLINE void warpWith() {
@@ -208,16 +223,7 @@ EMBERFLOW_INLINE void warpWith() {
             const MeshNode& tr = meshNode(a + 1, b);
             const MeshNode& bl = meshNode(a, b + 1);
             const MeshNode& br = meshNode(a + 1, b + 1);
-            // Destination runs of 16 bytes; the cell's next row starts 144 bytes after a run ends.
-            const WarpCell cell = {tl.x.raw,
-                                   tl.y.raw,
-                                   tr.x.raw,
-                                   tr.y.raw,
-                                   (bl.x - tl.x).raw >> 4,
-                                   (bl.y - tl.y).raw >> 4,
-                                   (br.x - tr.x).raw >> 4,
-                                   (br.y - tr.y).raw >> 4,
-                                   fireField + 2560 * b + 16 * a};
+            const WarpCell cell = warpCell(a, b, tl, tr, bl, br);
             if (!smallCell(tl, tr, bl, br))
                 warpCellClamped(cell);
             else if (!Cell(cell))
@@ -385,15 +391,7 @@ void meshWarpPlain() {
             const MeshNode& tr = meshNode(a + 1, b);
             const MeshNode& bl = meshNode(a, b + 1);
             const MeshNode& br = meshNode(a + 1, b + 1);
-            const WarpCell cell = {tl.x.raw,
-                                   tl.y.raw,
-                                   tr.x.raw,
-                                   tr.y.raw,
-                                   (bl.x - tl.x).raw >> 4,
-                                   (bl.y - tl.y).raw >> 4,
-                                   (br.x - tr.x).raw >> 4,
-                                   (br.y - tr.y).raw >> 4,
-                                   fireField + 2560 * b + 16 * a};
+            const WarpCell cell = warpCell(a, b, tl, tr, bl, br);
             CellIndexer next(cell, indices[n & 1]);
             if (cellInside(cell, bl, br))
                 indexWhileGathering<false>(next, previousOut, previous);

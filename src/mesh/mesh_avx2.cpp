@@ -81,20 +81,6 @@ EMBERFLOW_AVX2 inline __m256i index(__m256i row, __m256i column) {
     return _mm256_add_epi32(column, _mm256_add_epi32(_mm256_slli_epi32(r, 7), _mm256_slli_epi32(r, 5)));
 }
 
-}  // namespace
-
-namespace {
-
-// Fixed products of 8 lane pairs: (a b + 0x8000) >> 16 in 64 bits, the low 32 bits kept. Those
-// bits are the same whether the shift is arithmetic or logical, and AVX2 has only the logical one.
-EMBERFLOW_AVX2 inline __m256i fixedProducts(__m256i a, __m256i b) {
-    const __m256i half = _mm256_set1_epi64x(0x8000);
-    __m256i even = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epi32(a, b), half), 16);
-    __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32));
-    odd = _mm256_srli_epi64(_mm256_add_epi64(odd, half), 16);
-    return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
-}
-
 // springLength's shortcut for 4 squared lengths: floor(sqrt(squared x 2^16)) and the lanes where
 // that is certainly newtonSqrt's result (see spring_length.h), as the low 4 bits of certain. The
 // product and the root of the double are exact or correctly rounded, and the two corrections

@@ -53,16 +53,6 @@ void drawOrbitTrailPlain() {
 
 namespace {
 
-// Fixed products of 8 lane pairs: (a b + 0x8000) >> 16 in 64 bits, the low 32 bits kept (the
-// same bits whether the shift is arithmetic or logical).
-EMBERFLOW_AVX2 inline __m256i fixedProducts(__m256i a, __m256i b) {
-    const __m256i half = _mm256_set1_epi64x(0x8000);
-    __m256i even = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epi32(a, b), half), 16);
-    __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32));
-    odd = _mm256_srli_epi64(_mm256_add_epi64(odd, half), 16);
-    return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
-}
-
 // magnitude mod SINE_TURN_STEPS for 0 <= magnitude < 2^26: the quotient from a float is off by at
 // most one either way, which the two corrections take back.
 EMBERFLOW_AVX2 inline __m256i turnRemainders(__m256i magnitude) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "driver/demo.h"
+#include "platform/common/command_line.h"
 #include "platform/common/image_lookup.h"
 #include "platform/common/retrace_clock.h"
 #include "platform/common/vector_choice.h"
@@ -80,12 +81,7 @@ int readArguments(int argc, char** argv, Arguments& arguments) {
         } else if (arg == "--fullscreen") {
             arguments.fullscreen = true;
         } else if (arg == "--image") {
-            if (i + 1 >= argc)
-                problem = "--image needs a value";
-            else if (!*argv[++i])
-                problem = "--image needs a non-empty path";
-            else
-                arguments.image = argv[i];
+            takePathValue(argc, argv, i, arguments.image, problem);
         } else {
             problem = "unknown option '" + std::string(arg) + "'";
         }

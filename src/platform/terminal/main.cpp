@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "driver/demo.h"
+#include "platform/common/command_line.h"
 #include "platform/common/image_lookup.h"
 #include "platform/common/retrace_clock.h"
 #include "platform/common/vector_choice.h"
@@ -346,12 +347,7 @@ int readArguments(int argc, char** argv, Arguments& arguments) {
                                  : arg == "--kitty" ? PictureProtocol::Kitty
                                                     : PictureProtocol::Sixel;
         } else if (arg == "--image") {
-            if (i + 1 >= argc)
-                problem = "--image needs a value";
-            else if (!*argv[++i])
-                problem = "--image needs a non-empty path";
-            else
-                arguments.image = argv[i];
+            takePathValue(argc, argv, i, arguments.image, problem);
         } else {
             problem = "unknown option '" + std::string(arg) + "'";
         }

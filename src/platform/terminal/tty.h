@@ -37,7 +37,7 @@ bool lost();
 int64_t takeWaitedNs();
 // Whether the terminal would take more bytes now without waiting.
 bool canWrite();
-// The size of a cell in pixels from the terminal's own report of its size; false when it does not say.
+// The size of a cell in pixels, from the window size the terminal reports in pixels; false when it reports none.
 bool cellPixels(int& width, int& height);
 // Waits until untilNs (monotonic) for bytes from the terminal and returns what came; 0 when none.
 size_t readAnswer(uint8_t* buffer, size_t capacity, int64_t untilNs);
