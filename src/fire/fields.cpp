@@ -43,9 +43,12 @@ void fireStepPlain() {
 
 namespace {
 
-EMBERFLOW_AVX2 inline __m256i load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+// Each neighbour is read twice (by a byte average and by an exclusive or); it is loaded once.
+EMBERFLOW_AVX2 inline __m256i load(const uint8_t* p) {
+    return inRegister(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
 
-// 32 cells at a time, two by two.
+// 32 cells.
 EMBERFLOW_AVX2 inline __m256i cells32(int q) {
     const __m256i one = _mm256_set1_epi8(1);
     __m256i a = load(ABOVE + q), b = load(BELOW + q), c = load(LEFT + q), d = load(RIGHT + q);
@@ -53,10 +56,29 @@ EMBERFLOW_AVX2 inline __m256i cells32(int q) {
     __m256i odd =
         _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d)), _mm256_xor_si256(ab, cd));
     __m256i average = _mm256_sub_epi8(_mm256_avg_epu8(ab, cd), _mm256_and_si256(odd, one));
-    return _mm256_subs_epu8(average, load(COOL + q));
+    return _mm256_subs_epu8(average, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(COOL + q)));
 }
 
-EMBERFLOW_AVX2 inline void fireStep32() {
+EMBERFLOW_AVX512 inline __m512i load64(const uint8_t* p) { return inRegister(_mm512_loadu_si512(p)); }
+
+// 64 cells; the compiler folds the odd-bit logic into two ternary-logic instructions.
+EMBERFLOW_AVX512 inline __m512i cells64(int q) {
+    const __m512i one = _mm512_set1_epi8(1);
+    __m512i a = load64(ABOVE + q), b = load64(BELOW + q), c = load64(LEFT + q), d = load64(RIGHT + q);
+    __m512i ab = _mm512_avg_epu8(a, b), cd = _mm512_avg_epu8(c, d);
+    __m512i odd =
+        _mm512_or_si512(_mm512_or_si512(_mm512_xor_si512(a, b), _mm512_xor_si512(c, d)), _mm512_xor_si512(ab, cd));
+    __m512i average = _mm512_sub_epi8(_mm512_avg_epu8(ab, cd), _mm512_and_si512(odd, one));
+    return _mm512_subs_epu8(average, _mm512_loadu_si512(COOL + q));
+}
+
+// STEP_CELLS is 247 blocks of 128 cells and one of 64.
+static_assert(STEP_CELLS % 128 == 64);
+
+}  // namespace
+
+// 64 cells at a time: on an AMD EPYC of the Zen 4 generation a tenth faster than 32.
+EMBERFLOW_AVX2 void fireStepAvx2() {
     for (int q = 0; q < STEP_CELLS; q += 64) {
         __m256i first = cells32(q), second = cells32(q + 32);
         _mm256_store_si256(reinterpret_cast<__m256i*>(nextField + q), first);
@@ -64,24 +86,14 @@ EMBERFLOW_AVX2 inline void fireStep32() {
     }
 }
 
-EMBERFLOW_AVX512 inline __m512i load64(const uint8_t* p) { return _mm512_loadu_si512(p); }
-
-}  // namespace
-
-EMBERFLOW_AVX2 void fireStepAvx2() { fireStep32(); }
-
-// 64 cells at a time: a third faster than 32 on an AMD EPYC of the Zen 4 generation, with half as
-// many instructions.
+// 128 cells at a time (as for AVX2, a little faster than 64), then the last 64.
 EMBERFLOW_AVX512 void fireStepAvx512() {
-    const __m512i one = _mm512_set1_epi8(1);
-    for (int q = 0; q < STEP_CELLS; q += 64) {
-        __m512i a = load64(ABOVE + q), b = load64(BELOW + q), c = load64(LEFT + q), d = load64(RIGHT + q);
-        __m512i ab = _mm512_avg_epu8(a, b), cd = _mm512_avg_epu8(c, d);
-        __m512i odd =
-            _mm512_or_si512(_mm512_or_si512(_mm512_xor_si512(a, b), _mm512_xor_si512(c, d)), _mm512_xor_si512(ab, cd));
-        __m512i average = _mm512_sub_epi8(_mm512_avg_epu8(ab, cd), _mm512_and_si512(odd, one));
-        _mm512_store_si512(nextField + q, _mm512_subs_epu8(average, load64(COOL + q)));
+    for (int q = 0; q < STEP_CELLS - 64; q += 128) {
+        __m512i first = cells64(q), second = cells64(q + 64);
+        _mm512_store_si512(nextField + q, first);
+        _mm512_store_si512(nextField + q + 64, second);
     }
+    _mm512_store_si512(nextField + STEP_CELLS - 64, cells64(STEP_CELLS - 64));
 }
 
 #else

@@ -16,6 +16,18 @@
 #pragma GCC diagnostic pop
 #endif
 
+// A loaded vector kept in a register. GCC otherwise folds a load into every instruction that reads
+// the value, so that a step whose inputs are each read twice loads them twice, and the loads, not the
+// arithmetic, then bound it (the fire step ran half again as long).
+EMBERFLOW_AVX2 inline __m256i inRegister(__m256i v) {
+    asm("" : "+x"(v));
+    return v;
+}
+EMBERFLOW_AVX512 inline __m512i inRegister(__m512i v) {
+    asm("" : "+v"(v));
+    return v;
+}
+
 // Fixed products of 8 lane pairs: (a b + 0x8000) >> 16 in 64 bits, the low 32 bits kept. Those
 // bits are the same whether the shift is arithmetic or logical, and AVX2 has only the logical one.
 EMBERFLOW_AVX2 inline __m256i fixedProducts(__m256i a, __m256i b) {
