@@ -8,77 +8,9 @@
 
 namespace {
 
-// One destination row: its first sample, its step, and its table's corner (first source row and column).
-struct RowStart {
-    int32_t lx, ly, sx, sy, rowLow, columnLow;
-};
-
-// Each sample's place in its row's table: column (0 to 31) plus 32 times the source row (0 to 7).
-// Samples 0-3 and 8-11 in the first vector, 4-7 and 12-15 in the second, so that packing to 16 bits
-// puts them in order.
-EMBERFLOW_AVX2 inline __m256i tablePlaces(const RowStart& r) {
-    const __m256i first = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);
-    // The whole pixels are the upper halves of the lanes, which one multiply-add weighs and sums.
-    const __m256i weights = _mm256_set1_epi32(32 << 16 | 1);
-    const __m256i corner = _mm256_set1_epi32(r.columnLow + 32 * r.rowLow);
-    const __m256i sx = _mm256_set1_epi32(r.sx), sy = _mm256_set1_epi32(r.sy);
-    const __m256i lx = _mm256_set1_epi32(r.lx), ly = _mm256_set1_epi32(r.ly);
-    // The second half's samples lie four steps on from the first's.
-    __m256i x = _mm256_add_epi32(lx, _mm256_mullo_epi32(first, sx));
-    __m256i y = _mm256_add_epi32(ly, _mm256_mullo_epi32(first, sy));
-    __m256i places[2];
-    for (int h = 0; h < 2; ++h) {
-        if (h == 1) {
-            x = _mm256_add_epi32(x, _mm256_slli_epi32(sx, 2));
-            y = _mm256_add_epi32(y, _mm256_slli_epi32(sy, 2));
-        }
-        __m256i both = _mm256_blend_epi16(_mm256_srli_epi32(x, 16), y, 0xAA);
-        places[h] = _mm256_sub_epi32(_mm256_madd_epi16(both, weights), corner);
-    }
-    return _mm256_packs_epi32(places[0], places[1]);
-}
-
-// Two destination rows, the first in the low half of every vector and the second in the high half,
-// from tables of rows + 1 source rows.
-template <bool Narrow>
-EMBERFLOW_AVX2 inline void warpRowPair(uint8_t* out, const RowStart& a, const RowStart& b, int rows) {
-    __m256i places = _mm256_permute4x64_epi64(_mm256_packus_epi16(tablePlaces(a), tablePlaces(b)), 0xD8);
-    // The byte shuffle reads the low four bits (and gives zero where the top one is set); bit 4
-    // chooses the table's right half.
-    __m256i columns = _mm256_and_si256(places, _mm256_set1_epi8(0x1F));
-    __m256i rightHalf = _mm256_slli_epi16(places, 3);
-    __m256i sourceRow = _mm256_and_si256(places, _mm256_set1_epi8(static_cast<char>(0xE0)));
-    const uint8_t* cornerA = nextField + FIELD_WIDTH * (a.rowLow + 1) + a.columnLow;
-    const uint8_t* cornerB = nextField + FIELD_WIDTH * (b.rowLow + 1) + b.columnLow;
-    __m256i samples = _mm256_setzero_si256();
-    for (int t = 0; t <= rows; ++t) {
-        // Up to 7 rows and 31 bytes past a row's last picked sample are read; they stay inside fieldBlock.
-        const uint8_t* left = cornerA + FIELD_WIDTH * t;
-        const uint8_t* right = cornerB + FIELD_WIDTH * t;
-        __m256i low =
-            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(right), reinterpret_cast<const __m128i*>(left));
-        __m256i picks = _mm256_shuffle_epi8(low, columns);
-        if (!Narrow) {
-            __m256i high = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(right + 16),
-                                               reinterpret_cast<const __m128i*>(left + 16));
-            picks = _mm256_blendv_epi8(picks, _mm256_shuffle_epi8(high, columns), rightHalf);
-        }
-        __m256i onRow = _mm256_cmpeq_epi8(sourceRow, _mm256_set1_epi8(static_cast<char>(32 * t)));
-        samples = _mm256_blendv_epi8(samples, picks, onRow);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(samples));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + FIELD_WIDTH), _mm256_extracti128_si256(samples, 1));
-}
-
 // start + k step in each lane.
 EMBERFLOW_AVX2 inline __m256i edge(__m256i k, int32_t start, int32_t step) {
     return _mm256_add_epi32(_mm256_set1_epi32(start), _mm256_mullo_epi32(k, _mm256_set1_epi32(step)));
-}
-
-// The nextField index of a source row and column.
-EMBERFLOW_AVX2 inline __m256i index(__m256i row, __m256i column) {
-    __m256i r = _mm256_add_epi32(row, _mm256_set1_epi32(1));
-    return _mm256_add_epi32(column, _mm256_add_epi32(_mm256_slli_epi32(r, 7), _mm256_slli_epi32(r, 5)));
 }
 
 // springLength's shortcut for 4 squared lengths: floor(sqrt(squared x 2^16)) and the lanes where
@@ -151,55 +83,164 @@ EMBERFLOW_AVX2 void settleSpringsAvx2(SpringBatch& batch) {
     }
 }
 
-// All 16 rows' starts, steps and bounds are worked out at once (the same sums as rowBounds, which
-// cannot wrap in a small cell). Each pair of rows that fits tables of eight source rows and 32
-// columns inside nextField takes as many table rows as the taller of the two needs, and only the
-// tables' left halves when both span fewer than 16 columns; the other rows go one by one.
+namespace {
+
+// A cell's destination rows are picked in halves of eight samples, the first half of a row from a
+// table in the low 128 bits of a vector and the second from one in the high 128 bits, so that one
+// byte shuffle serves both. A table holds 16 bytes of each of up to 8 source rows from the half's
+// leftmost column and highest source row on (its corner); a pick is its column plus 16 times its
+// row. The half rows of the cell span 6 to 10 columns and fewer than 4 source rows.
+constexpr int TABLE_COLUMNS = 16, TABLE_ROWS = 8;
+
+// Table rows read for every row; a row that spans more reads the rest one by one.
+constexpr int ALWAYS_READ = 3;
+
+// The picks of eight destination rows (one in each 32-bit lane) at one sample of each half, from the
+// samples' places relative to their tables' corners: the whole pixels are the upper halves of the
+// lanes, which one multiply-add weighs and sums.
+EMBERFLOW_AVX2 inline __m256i picks(__m256i x, __m256i y) {
+    return _mm256_madd_epi16(_mm256_blend_epi16(_mm256_srli_epi32(x, 16), y, 0xAA),
+                             _mm256_set1_epi32(TABLE_COLUMNS << 16 | 1));
+}
+
+// Row t of both halves' tables.
+EMBERFLOW_AVX2 inline __m256i tableRow(const uint8_t* first, const uint8_t* second, int t) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second + FIELD_WIDTH * t),
+                               reinterpret_cast<const __m128i*>(first + FIELD_WIDTH * t));
+}
+
+// Row t of the tables taken where a pick's table row is t or above, over what is taken so far: a
+// byte shuffle reads a pick's low four bits, its column, and pick + 128 - 16 t has its top bit set
+// for every table row from the pick's own on, so the last row taken is the pick's.
+EMBERFLOW_AVX2 inline __m256i takeRow(__m256i samples, __m256i pick, const uint8_t* first, const uint8_t* second,
+                                      int t) {
+    __m256i taken = _mm256_add_epi8(pick, _mm256_set1_epi8(static_cast<char>(128 - TABLE_COLUMNS * t)));
+    return _mm256_blendv_epi8(samples, _mm256_shuffle_epi8(tableRow(first, second, t), pick), taken);
+}
+
+// Eight destination rows, one in each lane: each half's next sample relative to its table's
+// corner, and the step between samples.
+struct EightRows {
+    __m256i x[2], y[2], stepX, stepY;
+};
+
+// Rearranges the picks from samples-by-rows to rows-by-samples: b[m] holds, in its low and high
+// 128 bits, samples m and m + 8 of rows {0-3, 8-11} and of rows {4-7, 12-15}; row k of rowPicks
+// gets its first half's eight picks, then its second half's.
+EMBERFLOW_AVX2 inline void transposePicks(const __m256i (&b)[8], uint8_t (&rowPicks)[MESH_CELL_SIZE][16]) {
+    __m256i low[4], high[4];
+    for (int i = 0; i < 4; ++i) {
+        low[i] = _mm256_unpacklo_epi8(b[2 * i], b[2 * i + 1]);
+        high[i] = _mm256_unpackhi_epi8(b[2 * i], b[2 * i + 1]);
+    }
+    const __m256i quads[8] = {_mm256_unpacklo_epi16(low[0], low[1]),   _mm256_unpackhi_epi16(low[0], low[1]),
+                              _mm256_unpacklo_epi16(low[2], low[3]),   _mm256_unpackhi_epi16(low[2], low[3]),
+                              _mm256_unpacklo_epi16(high[0], high[1]), _mm256_unpackhi_epi16(high[0], high[1]),
+                              _mm256_unpacklo_epi16(high[2], high[3]), _mm256_unpackhi_epi16(high[2], high[3])};
+    static constexpr int LANE_ROWS[2][8] = {{0, 1, 2, 3, 8, 9, 10, 11}, {4, 5, 6, 7, 12, 13, 14, 15}};
+    for (int i = 0; i < 4; ++i) {
+        // Rows 2i and 2i + 1 of each lane's list: the first halves, then the second halves.
+        __m256i firstHalves = i % 2 == 0 ? _mm256_unpacklo_epi32(quads[i / 2], quads[i / 2 + 2])
+                                         : _mm256_unpackhi_epi32(quads[i / 2], quads[i / 2 + 2]);
+        __m256i secondHalves = i % 2 == 0 ? _mm256_unpacklo_epi32(quads[i / 2 + 4], quads[i / 2 + 6])
+                                          : _mm256_unpackhi_epi32(quads[i / 2 + 4], quads[i / 2 + 6]);
+        for (int odd = 0; odd < 2; ++odd) {
+            __m256i rows = odd ? _mm256_unpackhi_epi64(firstHalves, secondHalves)
+                               : _mm256_unpacklo_epi64(firstHalves, secondHalves);
+            int j = 2 * i + odd;
+            _mm_store_si128(reinterpret_cast<__m128i*>(rowPicks[LANE_ROWS[0][j]]), _mm256_castsi256_si128(rows));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rowPicks[LANE_ROWS[1][j]]), _mm256_extracti128_si256(rows, 1));
+        }
+    }
+}
+
+}  // namespace
+
+// The rows' starts, steps, tables and bounds are worked out eight rows at a time (the same sums as
+// rowBounds, which cannot wrap in a small cell), then all 256 picks sample by sample, then each row
+// from its tables. A row whose half spans more than the table, or reaches outside nextField, is
+// left to warpRowSmall; its tables are moved to the field's start so that nothing is read outside.
 EMBERFLOW_AVX2 bool warpCellAvx2(const WarpCell& c) {
-    alignas(32) int32_t lx[16], ly[16], sx[16], sy[16], rowLow[16], columnLow[16], span[16];
-    uint32_t fits = 0, narrow = 0;
+    alignas(32) int32_t lx[16], ly[16], sx[16], sy[16], firstTable[16], secondTable[16], tableRows[16];
+    uint32_t fits = 0;
+    EightRows eight[2];
     for (int h = 0; h < 2; ++h) {
         __m256i k = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(8 * h));
         __m256i x = edge(k, c.leftX, c.leftStepX), y = edge(k, c.leftY, c.leftStepY);
         __m256i stepX = _mm256_srai_epi32(_mm256_sub_epi32(edge(k, c.rightX, c.rightStepX), x), 4);
         __m256i stepY = _mm256_srai_epi32(_mm256_sub_epi32(edge(k, c.rightY, c.rightStepY), y), 4);
-        __m256i endX = _mm256_add_epi32(x, _mm256_sub_epi32(_mm256_slli_epi32(stepX, 4), stepX));
-        __m256i endY = _mm256_add_epi32(y, _mm256_sub_epi32(_mm256_slli_epi32(stepY, 4), stepY));
-        __m256i rLow = _mm256_srai_epi32(_mm256_min_epi32(y, endY), 16);
-        __m256i rHigh = _mm256_srai_epi32(_mm256_max_epi32(y, endY), 16);
-        __m256i cLow = _mm256_srai_epi32(_mm256_min_epi32(x, endX), 16);
-        __m256i cHigh = _mm256_srai_epi32(_mm256_max_epi32(x, endX), 16);
-        __m256i rows = _mm256_sub_epi32(rHigh, rLow);
-        __m256i bad = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), rLow),
-                                      _mm256_cmpgt_epi32(rHigh, _mm256_set1_epi32(ROW_OFFSET_COUNT - 1)));
-        bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(_mm256_setzero_si256(), index(rLow, cLow)));
-        bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(index(rHigh, cHigh), _mm256_set1_epi32(FIELD_SIZE - 1)));
-        bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(rows, _mm256_set1_epi32(7)));
-        bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(_mm256_sub_epi32(cHigh, cLow), _mm256_set1_epi32(31)));
+        // A half's first sample, and its last seven steps on.
+        const __m256i starts[2][2] = {
+            {x, y},
+            {_mm256_add_epi32(x, _mm256_slli_epi32(stepX, 3)), _mm256_add_epi32(y, _mm256_slli_epi32(stepY, 3))}};
+        __m256i sevenX = _mm256_sub_epi32(_mm256_slli_epi32(stepX, 3), stepX);
+        __m256i sevenY = _mm256_sub_epi32(_mm256_slli_epi32(stepY, 3), stepY);
+        const __m256i width = _mm256_set1_epi32(FIELD_WIDTH);
+        __m256i bad = _mm256_setzero_si256(), spanned = _mm256_setzero_si256(), tables[2];
+        for (int half = 0; half < 2; ++half) {
+            __m256i hx = starts[half][0], hy = starts[half][1];
+            __m256i ex = _mm256_add_epi32(hx, sevenX), ey = _mm256_add_epi32(hy, sevenY);
+            __m256i columnLow = _mm256_srai_epi32(_mm256_min_epi32(hx, ex), 16);
+            __m256i columnHigh = _mm256_srai_epi32(_mm256_max_epi32(hx, ex), 16);
+            __m256i rowLow = _mm256_srai_epi32(_mm256_min_epi32(hy, ey), 16);
+            __m256i rowHigh = _mm256_srai_epi32(_mm256_max_epi32(hy, ey), 16);
+            __m256i rows = _mm256_sub_epi32(rowHigh, rowLow);
+            spanned = _mm256_max_epi32(spanned, rows);
+            tables[half] = _mm256_add_epi32(_mm256_add_epi32(columnLow, width), _mm256_mullo_epi32(rowLow, width));
+            __m256i last = _mm256_add_epi32(_mm256_add_epi32(columnHigh, width), _mm256_mullo_epi32(rowHigh, width));
+            bad = _mm256_or_si256(
+                bad, _mm256_cmpgt_epi32(_mm256_sub_epi32(columnHigh, columnLow), _mm256_set1_epi32(TABLE_COLUMNS - 1)));
+            bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(rows, _mm256_set1_epi32(TABLE_ROWS - 1)));
+            bad =
+                _mm256_or_si256(bad, _mm256_cmpgt_epi32(_mm256_setzero_si256(), _mm256_or_si256(rowLow, tables[half])));
+            bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(rowHigh, _mm256_set1_epi32(ROW_OFFSET_COUNT - 1)));
+            bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(last, _mm256_set1_epi32(FIELD_SIZE - 1)));
+            eight[h].x[half] = _mm256_sub_epi32(hx, _mm256_slli_epi32(columnLow, 16));
+            eight[h].y[half] = _mm256_sub_epi32(hy, _mm256_slli_epi32(rowLow, 16));
+        }
+        eight[h].stepX = stepX;
+        eight[h].stepY = stepY;
         fits |= static_cast<uint32_t>(~_mm256_movemask_ps(_mm256_castsi256_ps(bad)) & 0xFF) << (8 * h);
-        __m256i wide = _mm256_cmpgt_epi32(_mm256_sub_epi32(cHigh, cLow), _mm256_set1_epi32(15));
-        narrow |= static_cast<uint32_t>(~_mm256_movemask_ps(_mm256_castsi256_ps(wide)) & 0xFF) << (8 * h);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(firstTable + 8 * h), _mm256_andnot_si256(bad, tables[0]));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(secondTable + 8 * h), _mm256_andnot_si256(bad, tables[1]));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tableRows + 8 * h), _mm256_andnot_si256(bad, spanned));
         _mm256_store_si256(reinterpret_cast<__m256i*>(lx + 8 * h), x);
         _mm256_store_si256(reinterpret_cast<__m256i*>(ly + 8 * h), y);
         _mm256_store_si256(reinterpret_cast<__m256i*>(sx + 8 * h), stepX);
         _mm256_store_si256(reinterpret_cast<__m256i*>(sy + 8 * h), stepY);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(rowLow + 8 * h), rLow);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(columnLow + 8 * h), cLow);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(span + 8 * h), rows);
     }
 
-    uint8_t* out = c.out;
-    for (int k = 0; k < MESH_CELL_SIZE; k += 2, out += 2 * FIELD_WIDTH) {
-        const RowStart a = {lx[k], ly[k], sx[k], sy[k], rowLow[k], columnLow[k]};
-        const RowStart b = {lx[k + 1], ly[k + 1], sx[k + 1], sy[k + 1], rowLow[k + 1], columnLow[k + 1]};
-        if ((fits >> k & 3) == 3) {
-            if ((narrow >> k & 3) == 3)
-                warpRowPair<true>(out, a, b, std::max(span[k], span[k + 1]));
-            else
-                warpRowPair<false>(out, a, b, std::max(span[k], span[k + 1]));
-        } else {
-            for (int r = 0; r < 2; ++r) warpRowSmall(out + FIELD_WIDTH * r, lx[k + r], ly[k + r], sx[k + r], sy[k + r]);
+    // Samples m and m + 8 of all rows; packing keeps the picks of rows that fit (0 to 127) as they are.
+    __m256i bySample[8];
+    for (int m = 0; m < 8; ++m) {
+        __m256i first = _mm256_packs_epi32(picks(eight[0].x[0], eight[0].y[0]), picks(eight[1].x[0], eight[1].y[0]));
+        __m256i second = _mm256_packs_epi32(picks(eight[0].x[1], eight[0].y[1]), picks(eight[1].x[1], eight[1].y[1]));
+        bySample[m] = _mm256_packus_epi16(first, second);
+        for (EightRows& e : eight) {
+            for (int half = 0; half < 2; ++half) {
+                e.x[half] = _mm256_add_epi32(e.x[half], e.stepX);
+                e.y[half] = _mm256_add_epi32(e.y[half], e.stepY);
+            }
         }
+    }
+    alignas(16) uint8_t rowPicks[MESH_CELL_SIZE][16];
+    transposePicks(bySample, rowPicks);
+
+    uint8_t* out = c.out;
+    for (int k = 0; k < MESH_CELL_SIZE; ++k, out += FIELD_WIDTH) {
+        __m256i pick = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(rowPicks[k])));
+        const uint8_t* first = nextField + firstTable[k];
+        const uint8_t* second = nextField + secondTable[k];
+        __m256i samples = _mm256_shuffle_epi8(tableRow(first, second, 0), pick);
+        for (int t = 1; t < ALWAYS_READ; ++t) samples = takeRow(samples, pick, first, second, t);
+        for (int t = ALWAYS_READ; t <= tableRows[k]; ++t) samples = takeRow(samples, pick, first, second, t);
+        // The first half's samples are the low 8 bytes, the second's bytes 8 to 15 of the high 128 bits.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(samples, 0x0C)));
+    }
+    if (fits != 0xFFFF) {
+        for (int k = 0; k < MESH_CELL_SIZE; ++k)
+            if (!(fits >> k & 1)) warpRowSmall(c.out + FIELD_WIDTH * k, lx[k], ly[k], sx[k], sy[k]);
     }
     return true;
 }

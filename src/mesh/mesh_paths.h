@@ -83,8 +83,9 @@ EMBERFLOW_INLINE void warpRowSmall(uint8_t* out, int32_t lx, int32_t ly, int32_t
 }
 
 #if defined(EMBERFLOW_X86_PATHS)
-// A small cell (corners within 2^28 raw units of the origin) two destination rows at a time, each
-// picked from a table of up to four source rows of 32 bytes, in AVX2. Always done.
+// A small cell (corners within 2^28 raw units of the origin), each destination row picked in two
+// halves of eight samples from tables of 16 bytes of up to eight source rows, in AVX2; the rows
+// that do not fit go through warpRowSmall. Always done.
 bool warpCellAvx2(const WarpCell& cell);
 // springLength of 8 squared lengths at once, raw values in and out, in AVX2.
 void springLengthsAvx2(const int32_t* squared, int32_t* lengths);
