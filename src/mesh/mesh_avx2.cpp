@@ -92,7 +92,8 @@ namespace {
 // row. The half rows of the cell span 6 to 10 columns and fewer than 4 source rows.
 constexpr int TABLE_COLUMNS = 16, TABLE_ROWS = 8;
 
-// Table rows read for every row; a row that spans more reads the rest one by one.
+// Table rows read for every row (all but one in thirty need no more); a row that spans more is
+// picked again from all its table rows.
 constexpr int ALWAYS_READ = 3;
 
 // The picks of eight destination rows (one in each 32-bit lane) at one sample of each half, from the
@@ -116,6 +117,15 @@ EMBERFLOW_AVX2 inline __m256i takeRow(__m256i samples, __m256i pick, const uint8
                                       int t) {
     __m256i taken = _mm256_add_epi8(pick, _mm256_set1_epi8(static_cast<char>(128 - TABLE_COLUMNS * t)));
     return _mm256_blendv_epi8(samples, _mm256_shuffle_epi8(tableRow(first, second, t), pick), taken);
+}
+
+// One destination row from table rows 0 to rows - 1 of its halves' tables, with its picks in both
+// 128-bit halves of pick.
+EMBERFLOW_AVX2 inline void pickRow(uint8_t* out, __m256i pick, const uint8_t* first, const uint8_t* second, int rows) {
+    __m256i samples = _mm256_shuffle_epi8(tableRow(first, second, 0), pick);
+    for (int t = 1; t < rows; ++t) samples = takeRow(samples, pick, first, second, t);
+    // The first half's samples are the low 8 bytes, the second's bytes 8 to 15 of the high 128 bits.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(_mm256_permute4x64_epi64(samples, 0x0C)));
 }
 
 // Eight destination rows, one in each lane: each half's next sample relative to its table's
@@ -161,8 +171,8 @@ EMBERFLOW_AVX2 inline void transposePicks(const __m256i (&b)[8], uint8_t (&rowPi
 // from its tables. A row whose half spans more than the table, or reaches outside nextField, is
 // left to warpRowSmall; its tables are moved to the field's start so that nothing is read outside.
 EMBERFLOW_AVX2 bool warpCellAvx2(const WarpCell& c) {
-    alignas(32) int32_t lx[16], ly[16], sx[16], sy[16], firstTable[16], secondTable[16], tableRows[16];
-    uint32_t fits = 0;
+    alignas(32) int32_t firstTable[16], secondTable[16], tableRows[16];
+    uint32_t fits = 0, deep = 0;
     EightRows eight[2];
     for (int h = 0; h < 2; ++h) {
         __m256i k = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(8 * h));
@@ -201,13 +211,12 @@ EMBERFLOW_AVX2 bool warpCellAvx2(const WarpCell& c) {
         eight[h].stepX = stepX;
         eight[h].stepY = stepY;
         fits |= static_cast<uint32_t>(~_mm256_movemask_ps(_mm256_castsi256_ps(bad)) & 0xFF) << (8 * h);
+        __m256i deepRows = _mm256_andnot_si256(bad, _mm256_cmpgt_epi32(spanned, _mm256_set1_epi32(ALWAYS_READ - 1)));
+        deep |= static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(deepRows))) << (8 * h);
         _mm256_store_si256(reinterpret_cast<__m256i*>(firstTable + 8 * h), _mm256_andnot_si256(bad, tables[0]));
         _mm256_store_si256(reinterpret_cast<__m256i*>(secondTable + 8 * h), _mm256_andnot_si256(bad, tables[1]));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(tableRows + 8 * h), _mm256_andnot_si256(bad, spanned));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lx + 8 * h), x);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(ly + 8 * h), y);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(sx + 8 * h), stepX);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(sy + 8 * h), stepY);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tableRows + 8 * h),
+                           _mm256_add_epi32(spanned, _mm256_set1_epi32(1)));
     }
 
     // Samples m and m + 8 of all rows; packing keeps the picks of rows that fit (0 to 127) as they are.
@@ -226,21 +235,21 @@ EMBERFLOW_AVX2 bool warpCellAvx2(const WarpCell& c) {
     alignas(16) uint8_t rowPicks[MESH_CELL_SIZE][16];
     transposePicks(bySample, rowPicks);
 
+    auto rowPick = [&rowPicks](int k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(rowPicks[k])); };
     uint8_t* out = c.out;
-    for (int k = 0; k < MESH_CELL_SIZE; ++k, out += FIELD_WIDTH) {
-        __m256i pick = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(rowPicks[k])));
-        const uint8_t* first = nextField + firstTable[k];
-        const uint8_t* second = nextField + secondTable[k];
-        __m256i samples = _mm256_shuffle_epi8(tableRow(first, second, 0), pick);
-        for (int t = 1; t < ALWAYS_READ; ++t) samples = takeRow(samples, pick, first, second, t);
-        for (int t = ALWAYS_READ; t <= tableRows[k]; ++t) samples = takeRow(samples, pick, first, second, t);
-        // The first half's samples are the low 8 bytes, the second's bytes 8 to 15 of the high 128 bits.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(samples, 0x0C)));
+    for (int k = 0; k < MESH_CELL_SIZE; ++k, out += FIELD_WIDTH)
+        pickRow(out, _mm256_broadcastsi128_si256(rowPick(k)), nextField + firstTable[k], nextField + secondTable[k],
+                ALWAYS_READ);
+    for (; deep != 0; deep &= deep - 1) {
+        int k = __builtin_ctz(deep);
+        pickRow(c.out + FIELD_WIDTH * k, _mm256_broadcastsi128_si256(rowPick(k)), nextField + firstTable[k],
+                nextField + secondTable[k], tableRows[k]);
     }
-    if (fits != 0xFFFF) {
-        for (int k = 0; k < MESH_CELL_SIZE; ++k)
-            if (!(fits >> k & 1)) warpRowSmall(c.out + FIELD_WIDTH * k, lx[k], ly[k], sx[k], sy[k]);
+    for (uint32_t rest = ~fits & 0xFFFF; rest != 0; rest &= rest - 1) {
+        int k = __builtin_ctz(rest);
+        int32_t lx = c.leftX + k * c.leftStepX, ly = c.leftY + k * c.leftStepY;
+        int32_t rx = c.rightX + k * c.rightStepX, ry = c.rightY + k * c.rightStepY;
+        warpRowSmall(c.out + FIELD_WIDTH * k, lx, ly, (rx - lx) >> 4, (ry - ly) >> 4);
     }
     return true;
 }
