@@ -159,6 +159,30 @@ test('the picture is fire in the middle and black at the sides', async () => {
     for (let y = 0; y < shot.height; ++y) assert.ok(isBlack(shot.pixel(x, y)), `pixel ${x}, ${y} is not black`);
 });
 
+test('enlarged by whole numbers, the picture is the recorder\'s frame pixel for pixel', async () => {
+  // 1600 x 1200 is 5 times the screen across and 6 times down: the canvas keeps the screen's
+  // 320 x 200 and the browser enlarges it without smoothing, so each of the screen's pixels is a
+  // block of 5 x 6 in the colour emberflow-record gives it.
+  const frames = 300;
+  const pngs = mkdtempSync(join(folder, 'png-'));
+  execFileSync(join(build, 'emberflow-record'), ['--frames', `${frames}`, '--image', testImage, '--png', pngs,
+    '--every', `${frames}`], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const expected = decodePng(readFileSync(join(pngs, `frame-000${frames}.png`)));
+  const page = await browser.open(testModeUrl(['--frames', frames], 'test-image.dat'), 1600, 1200);
+  await pageTrace(page);
+  const shot = decodePng(await page.screenshot());
+  await page.close();
+  assert.deepEqual([expected.width, expected.height, shot.width, shot.height], [320, 200, 1600, 1200]);
+  let lit = 0;
+  for (let y = 0; y < 1200; ++y)
+    for (let x = 0; x < 1600; ++x) {
+      const want = expected.pixel(Math.floor(x / 5), Math.floor(y / 6));
+      assert.deepEqual(shot.pixel(x, y), want, `pixel ${x}, ${y}`);
+      if (!isBlack(want)) ++lit;
+    }
+  assert.ok(lit > 100000, `${lit} lit pixels`);
+});
+
 // Pixels of exactly this grey in the screenshot's rows y0 to y1.
 function countGrey(shot, level, y0, y1) {
   let count = 0;
