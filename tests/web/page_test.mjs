@@ -299,14 +299,18 @@ test('the text screen is as sharp and even at sizes that are not whole multiples
   }
 });
 
-test('a tap on a touch screen ends the demo', async () => {
-  const page = await browser.open(`${server.url}site/`);
-  await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
-  await page.waitFor(`emberflow.phase === 'frames' && emberflow.frames > 10`, 'the first frames');
-  await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 500, y: 250 }] });
-  await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await page.waitFor(`emberflow.mode === 3 && emberflow.phase === 'final'`, 'the final page');
-  await page.close();
+test('a tap on a touch screen ends the demo, on the picture or on the black around it', async () => {
+  // On the picture of a screen held sideways, and on the black above the picture of a phone held
+  // upright (390 x 844: the picture is the strip from 275 to 568).
+  for (const [width, height, x, y] of [[1000, 500, 500, 250], [390, 844, 195, 100]]) {
+    const page = await browser.open(`${server.url}site/`, width, height);
+    await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+    await page.waitFor(`emberflow.phase === 'frames' && emberflow.frames > 10`, 'the first frames');
+    await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await page.waitFor(`emberflow.mode === 3 && emberflow.phase === 'final'`, `the final page after a tap at ${x}, ${y}`);
+    await page.close();
+  }
 });
 
 test('a double-click and Alt+Enter switch fullscreen', async () => {
