@@ -125,8 +125,8 @@ bool filterTakesSteps(const std::string& filter) {
     }
 }
 
-constexpr const char* USAGE =
-    "usage: emberflow-bench [--benchmark_... flags of Google Benchmark]\n"
+constexpr const char* USAGE_LINE = "usage: emberflow-bench [--benchmark_... flags of Google Benchmark]\n";
+constexpr const char* USAGE_TEXT =
     "Times each step of the frame on every vector path this processor runs (only the one EMBERFLOW_VECTORS\n"
     "names, if set) beside its plain twin, a 32000-byte memory copy as the yardstick, and the front ends'\n"
     "share of a frame; the console table ends with the ratios of each path. Run it in the build folder,\n"
@@ -173,12 +173,18 @@ int main(int argc, char** argv) {
         std::string_view argument = argv[i];
         if (argument != "--help" && argument != "-h") continue;
         // The library's own flags follow, and it ends the program with status 0.
-        std::fputs(USAGE, stdout);
+        std::fputs(USAGE_LINE, stdout);
+        std::fputs(USAGE_TEXT, stdout);
         argv[i] = const_cast<char*>("--help");
         break;
     }
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        // The library has named the argument; the usage follows, as in every emberflow program.
+        std::fputs(USAGE_LINE, stderr);
+        std::fputs("emberflow-bench --help lists the flags.\n", stderr);
+        return 2;
+    }
     if (console) {
         std::printf("vector paths measured:");
         for (VectorPath path : paths) std::printf(" %s", vectorPathName(path));
