@@ -6,7 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+// GCC 12 with the sanitizers takes std::regex's moved std::function members for uninitialised.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <string>
 #include <string_view>
 #include <vector>
