@@ -96,12 +96,18 @@ constexpr int TABLE_COLUMNS = 16, TABLE_ROWS = 8;
 // picked again from all its table rows.
 constexpr int ALWAYS_READ = 3;
 
-// The picks of eight destination rows (one in each 32-bit lane) at one sample of each half, from the
-// samples' places relative to their tables' corners: the whole pixels are the upper halves of the
-// lanes, which one multiply-add weighs and sums.
-EMBERFLOW_AVX2 inline __m256i picks(__m256i x, __m256i y) {
-    return _mm256_madd_epi16(_mm256_blend_epi16(_mm256_srli_epi32(x, 16), y, 0xAA),
-                             _mm256_set1_epi32(TABLE_COLUMNS << 16 | 1));
+// The whole pixels of eight destination rows' samples (one row in each 32-bit lane) relative to
+// their tables' corners: the column in the low 16 bits, the source row in the high 16 bits.
+EMBERFLOW_AVX2 inline __m256i wholes(__m256i x, __m256i y) {
+    return _mm256_blend_epi16(_mm256_srli_epi32(x, 16), y, 0xAA);
+}
+
+// The picks of sixteen rows' wholes, column plus 16 times the row, as 16-bit lanes in the order of
+// packing first's and second's lanes. For a row that fits, column and row are below 16 and 8, so
+// packing them to bytes changes nothing.
+EMBERFLOW_AVX2 inline __m256i picks(__m256i first, __m256i second) {
+    const __m256i weights = _mm256_set1_epi16(TABLE_COLUMNS << 8 | 1);
+    return _mm256_maddubs_epi16(_mm256_packus_epi16(first, second), weights);
 }
 
 // Row t of both halves' tables.
@@ -222,8 +228,8 @@ EMBERFLOW_AVX2 bool warpCellAvx2(const WarpCell& c) {
     // Samples m and m + 8 of all rows; packing keeps the picks of rows that fit (0 to 127) as they are.
     __m256i bySample[8];
     for (int m = 0; m < 8; ++m) {
-        __m256i first = _mm256_packs_epi32(picks(eight[0].x[0], eight[0].y[0]), picks(eight[1].x[0], eight[1].y[0]));
-        __m256i second = _mm256_packs_epi32(picks(eight[0].x[1], eight[0].y[1]), picks(eight[1].x[1], eight[1].y[1]));
+        __m256i first = picks(wholes(eight[0].x[0], eight[0].y[0]), wholes(eight[1].x[0], eight[1].y[0]));
+        __m256i second = picks(wholes(eight[0].x[1], eight[0].y[1]), wholes(eight[1].x[1], eight[1].y[1]));
         bySample[m] = _mm256_packus_epi16(first, second);
         for (EightRows& e : eight) {
             for (int half = 0; half < 2; ++half) {
