@@ -170,13 +170,27 @@ EMBERFLOW_AVX2 inline void transposePicks(const __m256i (&b)[8], uint8_t (&rowPi
     }
 }
 
-}  // namespace
+// Whether every sample of a small cell lies in nextField, from its edges' ends: each row's ends lie
+// between them, and a sample lies less than 15 raw units left of or above the line between its
+// row's ends.
+bool cellInside(const WarpCell& c) {
+    const int32_t xs[] = {c.leftX, c.leftX + 15 * c.leftStepX, c.rightX, c.rightX + 15 * c.rightStepX};
+    const int32_t ys[] = {c.leftY, c.leftY + 15 * c.leftStepY, c.rightY, c.rightY + 15 * c.rightStepY};
+    int32_t firstRow = (std::min({ys[0], ys[1], ys[2], ys[3]}) - 15) >> 16;
+    int32_t lastRow = std::max({ys[0], ys[1], ys[2], ys[3]}) >> 16;
+    int32_t firstColumn = (std::min({xs[0], xs[1], xs[2], xs[3]}) - 15) >> 16;
+    int32_t lastColumn = std::max({xs[0], xs[1], xs[2], xs[3]}) >> 16;
+    return firstRow >= 0 && lastRow < ROW_OFFSET_COUNT && firstColumn + FIELD_WIDTH * firstRow + FIELD_WIDTH >= 0 &&
+           lastColumn + FIELD_WIDTH * lastRow + FIELD_WIDTH < FIELD_SIZE;
+}
 
 // The rows' starts, steps, tables and bounds are worked out eight rows at a time (the same sums as
 // rowBounds, which cannot wrap in a small cell), then all 256 picks sample by sample, then each row
-// from its tables. A row whose half spans more than the table, or reaches outside nextField, is
-// left to warpRowSmall; its tables are moved to the field's start so that nothing is read outside.
-EMBERFLOW_AVX2 bool warpCellAvx2(const WarpCell& c) {
+// from its tables. A row whose half spans more than the table, or (unless the whole cell is Inside)
+// reaches outside nextField, is left to warpRowSmall; its tables are moved to the field's start so
+// that nothing is read outside.
+template <bool Inside>
+EMBERFLOW_AVX2 inline void warpSmallCell(const WarpCell& c) {
     alignas(32) int32_t firstTable[16], secondTable[16], tableRows[16];
     uint32_t fits = 0, deep = 0;
     EightRows eight[2];
@@ -203,17 +217,20 @@ EMBERFLOW_AVX2 bool warpCellAvx2(const WarpCell& c) {
             __m256i rows = _mm256_sub_epi32(rowHigh, rowLow);
             spanned = _mm256_max_epi32(spanned, rows);
             tables[half] = _mm256_add_epi32(_mm256_add_epi32(columnLow, width), _mm256_mullo_epi32(rowLow, width));
-            __m256i last = _mm256_add_epi32(_mm256_add_epi32(columnHigh, width), _mm256_mullo_epi32(rowHigh, width));
             bad = _mm256_or_si256(
                 bad, _mm256_cmpgt_epi32(_mm256_sub_epi32(columnHigh, columnLow), _mm256_set1_epi32(TABLE_COLUMNS - 1)));
-            bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(rows, _mm256_set1_epi32(TABLE_ROWS - 1)));
-            bad =
-                _mm256_or_si256(bad, _mm256_cmpgt_epi32(_mm256_setzero_si256(), _mm256_or_si256(rowLow, tables[half])));
-            bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(rowHigh, _mm256_set1_epi32(ROW_OFFSET_COUNT - 1)));
-            bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(last, _mm256_set1_epi32(FIELD_SIZE - 1)));
+            if (!Inside) {
+                __m256i last =
+                    _mm256_add_epi32(_mm256_add_epi32(columnHigh, width), _mm256_mullo_epi32(rowHigh, width));
+                bad = _mm256_or_si256(
+                    bad, _mm256_cmpgt_epi32(_mm256_setzero_si256(), _mm256_or_si256(rowLow, tables[half])));
+                bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(rowHigh, _mm256_set1_epi32(ROW_OFFSET_COUNT - 1)));
+                bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(last, _mm256_set1_epi32(FIELD_SIZE - 1)));
+            }
             eight[h].x[half] = _mm256_sub_epi32(hx, _mm256_slli_epi32(columnLow, 16));
             eight[h].y[half] = _mm256_sub_epi32(hy, _mm256_slli_epi32(rowLow, 16));
         }
+        bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(spanned, _mm256_set1_epi32(TABLE_ROWS - 1)));
         eight[h].stepX = stepX;
         eight[h].stepY = stepY;
         fits |= static_cast<uint32_t>(~_mm256_movemask_ps(_mm256_castsi256_ps(bad)) & 0xFF) << (8 * h);
@@ -257,6 +274,15 @@ EMBERFLOW_AVX2 bool warpCellAvx2(const WarpCell& c) {
         int32_t rx = c.rightX + k * c.rightStepX, ry = c.rightY + k * c.rightStepY;
         warpRowSmall(c.out + FIELD_WIDTH * k, lx, ly, (rx - lx) >> 4, (ry - ly) >> 4);
     }
+}
+
+}  // namespace
+
+EMBERFLOW_AVX2 bool warpCellAvx2(const WarpCell& c) {
+    if (cellInside(c))
+        warpSmallCell<true>(c);
+    else
+        warpSmallCell<false>(c);
     return true;
 }
 
