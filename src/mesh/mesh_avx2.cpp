@@ -89,11 +89,11 @@ namespace {
 // table in the low 128 bits of a vector and the second from one in the high 128 bits, so that one
 // byte shuffle serves both. A table holds 16 bytes of each of up to 8 source rows from the half's
 // leftmost column and highest source row on (its corner); a pick is its column plus 16 times its
-// row. The half rows of the cell span 6 to 10 columns and fewer than 4 source rows.
+// row. In the running demo half rows span 6 to 10 columns and fewer than 4 source rows.
 constexpr int TABLE_COLUMNS = 16, TABLE_ROWS = 8;
 
-// Table rows read for every row (all but one in thirty need no more); a row that spans more is
-// picked again from all its table rows.
+// Table rows read for every row (in the running demo all but one row in thirty need no more); a
+// row that spans more is picked again from all its table rows.
 constexpr int ALWAYS_READ = 3;
 
 // The whole pixels of eight destination rows' samples (one row in each 32-bit lane) relative to
