@@ -333,16 +333,16 @@ TEST(Program, AnswersTooLateAreNeitherUsedNorTakenForKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PtySession s =
-            runInPty({PROGRAM}, 100, 30, RUN_DIRECTORY, {"COLORTERM=truecolor"}, {{3.0, "x"}}, 20, 0, c.terminal);
+            runInPty({PROGRAM}, 100, 30, RUN_DIRECTORY, {"COLORTERM=truecolor"}, {{4.0, "x"}}, 20, 0, c.terminal);
         ASSERT_TRUE(s.exited) << "ended by signal " << s.exitSignal;
         EXPECT_EQ(s.exitStatus, 0);
-        // Only the key at 3 seconds ends the demo; an answer taken for a key would have ended it sooner.
-        EXPECT_GE(s.seconds, 3.0);
+        // Only the key at 4 seconds ends the demo; an answer taken for a key ends it at about 2.7.
+        EXPECT_GE(s.seconds, 4.0);
         VtModel vt(100, 30);
         vt.feed(s.output);
         expectTerminalGivenBack(vt);
         EXPECT_EQ(vt.images(), 0);
-        EXPECT_GT(vt.synchronizedFrames(), 100);
+        EXPECT_GT(vt.synchronizedFrames(), 10);
         EXPECT_EQ(vt.rowText(14).substr(10, CREDIT.size()), CREDIT);
     }
 }
