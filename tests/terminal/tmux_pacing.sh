@@ -19,6 +19,8 @@ work=$(mktemp -d)
 socket="emberflow-pacing-$$"
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
+  # The server leaves its socket behind.
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
   rm -rf "$work"
 }
 trap cleanup EXIT
