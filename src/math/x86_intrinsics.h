@@ -18,7 +18,7 @@
 
 // A loaded vector kept in a register. GCC otherwise folds a load into every instruction that reads
 // the value, so that a step whose inputs are each read twice loads them twice, and the loads, not the
-// arithmetic, then bound it (the fire step ran half again as long).
+// arithmetic, then bound it (the fire step took 1.6 times as long).
 EMBERFLOW_AVX2 inline __m256i inRegister(__m256i v) {
     asm("" : "+x"(v));
     return v;
