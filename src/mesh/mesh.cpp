@@ -2,6 +2,7 @@
 #include "mesh/mesh.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "fire/fields.h"
@@ -249,87 +250,63 @@ bool cellInside(const WarpCell& c, const MeshNode& bl, const MeshNode& br) {
            lastColumn + FIELD_WIDTH * lastRow + FIELD_WIDTH < FIELD_SIZE;
 }
 
-// An edge point's values in four destination rows from row first on, a row apart (the sums wrap).
-inline __m128i rowLanes(int32_t start, int32_t step, uint32_t first) {
-    auto d = static_cast<uint32_t>(step), s = static_cast<uint32_t>(start) + first * d;
-    return _mm_setr_epi32(static_cast<int>(s), static_cast<int>(s + d), static_cast<int>(s + 2 * d),
-                          static_cast<int>(s + 3 * d));
-}
-
 // A cell's 256 source indices: by half (rows 0-7, 8-15), then sample, then row.
 using CellIndices = uint16_t[2][MESH_CELL_SIZE][8];
 
-// Works out a cell's source indices in baseline x86-64 vector code, one sample of eight destination
-// rows per step, each 32-bit lane following one row. Clamped takes any cell, its sums wrapping;
-// else every sample must lie in nextField (cellInside).
-class CellIndexer {
-public:
-    CellIndexer(const WarpCell& c, CellIndices& indices) : indices_(indices) {
-        lx_[0] = rowLanes(c.leftX, c.leftStepX, 0);
-        lx_[1] = rowLanes(c.leftX, c.leftStepX, 4);
-        ly_[0] = rowLanes(c.leftY, c.leftStepY, 0);
-        ly_[1] = rowLanes(c.leftY, c.leftStepY, 4);
-        rx_[0] = rowLanes(c.rightX, c.rightStepX, 0);
-        rx_[1] = rowLanes(c.rightX, c.rightStepX, 4);
-        ry_[0] = rowLanes(c.rightY, c.rightStepY, 0);
-        ry_[1] = rowLanes(c.rightY, c.rightStepY, 4);
-        auto eightRows = [](int32_t step) { return _mm_set1_epi32(static_cast<int>(8 * static_cast<uint32_t>(step))); };
-        lxOn_ = eightRows(c.leftStepX);
-        lyOn_ = eightRows(c.leftStepY);
-        rxOn_ = eightRows(c.rightStepX);
-        ryOn_ = eightRows(c.rightStepY);
-    }
+// Four destination rows of a cell: the first sample's point and the step between samples, each
+// 32-bit lane following one row.
+struct RowGroup {
+    __m128i px, py, sx, sy;
+};
 
-    // Step t of 32: sample t % 16 of the rows of half t / 16.
-    template <bool Clamped>
-    EMBERFLOW_INLINE void step(int t) {
-        // The whole pixels are the upper halves of the lanes: an arithmetic shift gives the column
-        // and a multiply-add weighs the row.
-        const __m128i rowWeight = _mm_set1_epi32(FIELD_WIDTH << 16), weights = _mm_set1_epi32(FIELD_WIDTH << 16 | 1);
+static_assert(offsetof(WarpCell, leftY) == 4 && offsetof(WarpCell, rightX) == 8 && offsetof(WarpCell, rightY) == 12 &&
+                  offsetof(WarpCell, leftStepX) == 16 && offsetof(WarpCell, rightStepY) == 28,
+              "a cell's corners and steps are read as two vectors");
+
+// The cell's four groups of rows, 0-3 to 12-15: the edges' points in rows 0 to 3 from the corners
+// and steps, turned so that each vector holds one coordinate, then four rows on for each group.
+// The sums wrap, as the edges' do.
+EMBERFLOW_INLINE void rowGroups(const WarpCell& c, RowGroup (&groups)[4]) {
+    const __m128i corners = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.leftX));
+    const __m128i steps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.leftStepX));
+    const __m128i row1 = _mm_add_epi32(corners, steps), row2 = _mm_add_epi32(row1, steps);
+    const __m128i row3 = _mm_add_epi32(row2, steps);
+    const __m128i low01 = _mm_unpacklo_epi32(corners, row1), low23 = _mm_unpacklo_epi32(row2, row3);
+    const __m128i high01 = _mm_unpackhi_epi32(corners, row1), high23 = _mm_unpackhi_epi32(row2, row3);
+    __m128i lx = _mm_unpacklo_epi64(low01, low23), ly = _mm_unpackhi_epi64(low01, low23);
+    __m128i rx = _mm_unpacklo_epi64(high01, high23), ry = _mm_unpackhi_epi64(high01, high23);
+    const __m128i fourRows = _mm_slli_epi32(steps, 2);
+    const __m128i lxOn = _mm_shuffle_epi32(fourRows, 0x00), lyOn = _mm_shuffle_epi32(fourRows, 0x55);
+    const __m128i rxOn = _mm_shuffle_epi32(fourRows, 0xAA), ryOn = _mm_shuffle_epi32(fourRows, 0xFF);
+    for (int g = 0; g < 4; ++g) {
+        if (g > 0) {
+            lx = _mm_add_epi32(lx, lxOn);
+            ly = _mm_add_epi32(ly, lyOn);
+            rx = _mm_add_epi32(rx, rxOn);
+            ry = _mm_add_epi32(ry, ryOn);
+        }
+        groups[g] = {lx, ly, _mm_srai_epi32(_mm_sub_epi32(rx, lx), 4), _mm_srai_epi32(_mm_sub_epi32(ry, ly), 4)};
+    }
+}
+
+// The source indices of one sample of four rows. Clamped takes any point, its sums wrapping; else
+// the point must lie in nextField.
+template <bool Clamped>
+EMBERFLOW_INLINE __m128i sourceIndices(__m128i px, __m128i py) {
+    if (Clamped) {
+        // Column and row as 16-bit halves; the row taken one on and clamped to 1..200.
+        const __m128i weights = _mm_set1_epi32(FIELD_WIDTH << 16 | 1);
         const __m128i rowHalves = _mm_set1_epi32(static_cast<int>(0xFFFF0000u)), nextRow = _mm_set1_epi32(1 << 16);
         const __m128i rowLow = _mm_set1_epi32(1 << 16 | 0x8000),
                       rowHigh = _mm_set1_epi32(ROW_OFFSET_COUNT << 16 | 0x7FFF);
-        int half = t / MESH_CELL_SIZE, m = t % MESH_CELL_SIZE;
-        if (m == 0) {
-            for (int h = 0; h < 2; ++h) {
-                if (half == 1) {
-                    lx_[h] = _mm_add_epi32(lx_[h], lxOn_);
-                    ly_[h] = _mm_add_epi32(ly_[h], lyOn_);
-                    rx_[h] = _mm_add_epi32(rx_[h], rxOn_);
-                    ry_[h] = _mm_add_epi32(ry_[h], ryOn_);
-                }
-                sx_[h] = _mm_srai_epi32(_mm_sub_epi32(rx_[h], lx_[h]), 4);
-                sy_[h] = _mm_srai_epi32(_mm_sub_epi32(ry_[h], ly_[h]), 4);
-                px_[h] = lx_[h];
-                // Inside, one row on is the source row's start, 160 more.
-                py_[h] = Clamped ? ly_[h] : _mm_add_epi32(ly_[h], nextRow);
-            }
-        }
-        __m128i sums[2];
-        for (int h = 0; h < 2; ++h) {
-            if (Clamped) {
-                // Column and row as 16-bit halves; the row taken one on and clamped to 1..200.
-                __m128i both = _mm_or_si128(_mm_srli_epi32(px_[h], 16), _mm_and_si128(py_[h], rowHalves));
-                both = _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(both, nextRow), rowLow), rowHigh);
-                sums[h] = _mm_madd_epi16(both, weights);
-            } else {
-                sums[h] = _mm_add_epi32(_mm_srai_epi32(px_[h], 16), _mm_madd_epi16(py_[h], rowWeight));
-            }
-            px_[h] = _mm_add_epi32(px_[h], sx_[h]);
-            py_[h] = _mm_add_epi32(py_[h], sy_[h]);
-        }
-        // Packing saturates, which leaves any index past 32767 past the end still.
-        __m128i indices = _mm_packs_epi32(sums[0], sums[1]);
-        if (Clamped)
-            indices = _mm_min_epi16(_mm_max_epi16(indices, _mm_setzero_si128()), _mm_set1_epi16(FIELD_SIZE - 1));
-        _mm_store_si128(reinterpret_cast<__m128i*>(indices_[half][m]), indices);
+        __m128i both = _mm_or_si128(_mm_srli_epi32(px, 16), _mm_and_si128(py, rowHalves));
+        both = _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(both, nextRow), rowLow), rowHigh);
+        return _mm_madd_epi16(both, weights);
     }
-
-private:
-    CellIndices& indices_;
-    __m128i lx_[2], ly_[2], rx_[2], ry_[2], lxOn_, lyOn_, rxOn_, ryOn_;
-    __m128i px_[2], py_[2], sx_[2], sy_[2];
-};
+    // The whole pixels are the upper halves of the lanes: an arithmetic shift gives the column and
+    // a multiply-add weighs the row, which the caller has taken one on.
+    return _mm_add_epi32(_mm_srai_epi32(px, 16), _mm_madd_epi16(py, _mm_set1_epi32(FIELD_WIDTH << 16)));
+}
 
 // Destination row r of a cell from its indices. Each sample's byte comes in with the one after it
 // (the last index is 31999, so the pair ends at most at the cooling map's first byte), straight into
@@ -362,14 +339,37 @@ EMBERFLOW_INLINE void gatherRow(uint8_t* out, const CellIndices& indices, int r)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + FIELD_WIDTH * r), bytes);
 }
 
-// One cell's indices worked out while the cell before is gathered, so that the vector work and the
-// loads overlap.
+// One cell's source indices, one sample of eight rows per step, each 32-bit lane following one
+// row, while the cell before it is gathered a row every two steps, so that the vector work and the
+// loads overlap. Clamped takes any cell; else every sample must lie in nextField (cellInside).
 template <bool Clamped>
-EMBERFLOW_INLINE void indexWhileGathering(CellIndexer& next, uint8_t* out, const CellIndices* indices) {
-    for (int r = 0; r < MESH_CELL_SIZE; ++r) {
-        next.step<Clamped>(2 * r);
-        if (indices != nullptr) gatherRow(out, *indices, r);
-        next.step<Clamped>(2 * r + 1);
+EMBERFLOW_INLINE void indexWhileGathering(const WarpCell& c, CellIndices& indices, uint8_t* previousOut,
+                                          const CellIndices* previous) {
+    RowGroup groups[4];
+    rowGroups(c, groups);
+    for (int half = 0; half < 2; ++half) {
+        RowGroup a = groups[2 * half], b = groups[2 * half + 1];
+        if (!Clamped) {
+            // Inside, one row on is the source row's start, 160 more.
+            a.py = _mm_add_epi32(a.py, _mm_set1_epi32(1 << 16));
+            b.py = _mm_add_epi32(b.py, _mm_set1_epi32(1 << 16));
+        }
+        auto step = [&](int m) {
+            __m128i both = _mm_packs_epi32(sourceIndices<Clamped>(a.px, a.py), sourceIndices<Clamped>(b.px, b.py));
+            // Packing saturates, which leaves any index past 32767 past the end still.
+            if (Clamped)
+                both = _mm_min_epi16(_mm_max_epi16(both, _mm_setzero_si128()), _mm_set1_epi16(FIELD_SIZE - 1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(indices[half][m]), both);
+            a.px = _mm_add_epi32(a.px, a.sx);
+            a.py = _mm_add_epi32(a.py, a.sy);
+            b.px = _mm_add_epi32(b.px, b.sx);
+            b.py = _mm_add_epi32(b.py, b.sy);
+        };
+        for (int m = 0; m < MESH_CELL_SIZE; m += 2) {
+            step(m);
+            if (previous != nullptr) gatherRow(previousOut, *previous, (MESH_CELL_SIZE * half + m) / 2);
+            step(m + 1);
+        }
     }
 }
 
@@ -392,11 +392,10 @@ void meshWarpPlain() {
             const MeshNode& bl = meshNode(a, b + 1);
             const MeshNode& br = meshNode(a + 1, b + 1);
             const WarpCell cell = warpCell(a, b, tl, tr, bl, br);
-            CellIndexer next(cell, indices[n & 1]);
             if (cellInside(cell, bl, br))
-                indexWhileGathering<false>(next, previousOut, previous);
+                indexWhileGathering<false>(cell, indices[n & 1], previousOut, previous);
             else
-                indexWhileGathering<true>(next, previousOut, previous);
+                indexWhileGathering<true>(cell, indices[n & 1], previousOut, previous);
             previousOut = cell.out;
             previous = &indices[n & 1];
         }
