@@ -235,19 +235,27 @@ EMBERFLOW_INLINE void warpWith() {
 
 #if defined(EMBERFLOW_X86_PATHS)
 
+// A node's record as one vector: x, y, vx, vy.
+static_assert(sizeof(MeshNode) == 16 && offsetof(MeshNode, y) == 4, "a node is read as four lanes");
+inline __m128i nodeLanes(const MeshNode& n) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&n)); }
+
+// A cell's two top corners, x then y of the left one and of the right one, and the same of its two
+// bottom corners.
+struct CellCorners {
+    __m128i top, bottom;
+};
+
 // Whether every sample of a cell lies in nextField, from its corners alone: its edge points lie
 // less than 16 raw units left of or above the edges' ends, and its samples less than 16 more left of
-// or above the line between their row's ends.
-bool cellInside(const WarpCell& c, const MeshNode& bl, const MeshNode& br) {
-    constexpr int32_t LIMIT = 1 << 28;
-    const int32_t xs[] = {c.leftX, c.rightX, bl.x.raw, br.x.raw}, ys[] = {c.leftY, c.rightY, bl.y.raw, br.y.raw};
-    int32_t xLow = std::min({xs[0], xs[1], xs[2], xs[3]}), xHigh = std::max({xs[0], xs[1], xs[2], xs[3]});
-    int32_t yLow = std::min({ys[0], ys[1], ys[2], ys[3]}), yHigh = std::max({ys[0], ys[1], ys[2], ys[3]});
-    if (xLow <= -LIMIT || xHigh >= LIMIT || yLow <= -LIMIT || yHigh >= LIMIT) return false;
-    int32_t firstRow = (yLow - 30) >> 16, lastRow = yHigh >> 16;
-    int32_t firstColumn = (xLow - 30) >> 16, lastColumn = xHigh >> 16;
-    return firstRow >= 0 && lastRow < ROW_OFFSET_COUNT && firstColumn + FIELD_WIDTH * firstRow + FIELD_WIDTH >= 0 &&
-           lastColumn + FIELD_WIDTH * lastRow + FIELD_WIDTH < FIELD_SIZE;
+// or above the line between their row's ends. Each corner is held to the same box: at least 30 raw
+// units below row 0 and right of column -160, above row 197 and left of column 480, so that the
+// first and last samples' indices lie within 0 to 31999 (which the cells of the top row miss).
+inline bool cellInside(const CellCorners& c) {
+    const __m128i low = _mm_setr_epi32(-FIELD_WIDTH * 65536 + 29, 29, -FIELD_WIDTH * 65536 + 29, 29);
+    const __m128i high = _mm_setr_epi32(3 * FIELD_WIDTH * 65536, 197 * 65536, 3 * FIELD_WIDTH * 65536, 197 * 65536);
+    __m128i within = _mm_and_si128(_mm_cmpgt_epi32(c.top, low), _mm_cmpgt_epi32(high, c.top));
+    within = _mm_and_si128(within, _mm_and_si128(_mm_cmpgt_epi32(c.bottom, low), _mm_cmpgt_epi32(high, c.bottom)));
+    return _mm_movemask_epi8(within) == 0xFFFF;
 }
 
 // A cell's 256 source indices: by half (rows 0-7, 8-15), then sample, then row.
@@ -259,20 +267,15 @@ struct RowGroup {
     __m128i px, py, sx, sy;
 };
 
-static_assert(offsetof(WarpCell, leftY) == 4 && offsetof(WarpCell, rightX) == 8 && offsetof(WarpCell, rightY) == 12 &&
-                  offsetof(WarpCell, leftStepX) == 16 && offsetof(WarpCell, rightStepY) == 28,
-              "a cell's corners and steps are read as two vectors");
-
 // The cell's four groups of rows, 0-3 to 12-15: the edges' points in rows 0 to 3 from the corners
-// and steps, turned so that each vector holds one coordinate, then four rows on for each group.
-// The sums wrap, as the edges' do.
-EMBERFLOW_INLINE void rowGroups(const WarpCell& c, RowGroup (&groups)[4]) {
-    const __m128i corners = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.leftX));
-    const __m128i steps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.leftStepX));
-    const __m128i row1 = _mm_add_epi32(corners, steps), row2 = _mm_add_epi32(row1, steps);
+// and the edges' steps, turned so that each vector holds one coordinate, then four rows on for each
+// group. The sums wrap, as the edges' do.
+EMBERFLOW_INLINE void rowGroups(const CellCorners& c, RowGroup (&groups)[4]) {
+    const __m128i steps = _mm_srai_epi32(_mm_sub_epi32(c.bottom, c.top), 4);
+    const __m128i row1 = _mm_add_epi32(c.top, steps), row2 = _mm_add_epi32(row1, steps);
     const __m128i row3 = _mm_add_epi32(row2, steps);
-    const __m128i low01 = _mm_unpacklo_epi32(corners, row1), low23 = _mm_unpacklo_epi32(row2, row3);
-    const __m128i high01 = _mm_unpackhi_epi32(corners, row1), high23 = _mm_unpackhi_epi32(row2, row3);
+    const __m128i low01 = _mm_unpacklo_epi32(c.top, row1), low23 = _mm_unpacklo_epi32(row2, row3);
+    const __m128i high01 = _mm_unpackhi_epi32(c.top, row1), high23 = _mm_unpackhi_epi32(row2, row3);
     __m128i lx = _mm_unpacklo_epi64(low01, low23), ly = _mm_unpackhi_epi64(low01, low23);
     __m128i rx = _mm_unpacklo_epi64(high01, high23), ry = _mm_unpackhi_epi64(high01, high23);
     const __m128i fourRows = _mm_slli_epi32(steps, 2);
@@ -308,11 +311,10 @@ EMBERFLOW_INLINE __m128i sourceIndices(__m128i px, __m128i py) {
     return _mm_add_epi32(_mm_srai_epi32(px, 16), _mm_madd_epi16(py, _mm_set1_epi32(FIELD_WIDTH << 16)));
 }
 
-// Destination row r of a cell from its indices. Each sample's byte comes in with the one after it
+// A destination row from its 16 indices, 8 apart. Each sample's byte comes in with the one after it
 // (the last index is 31999, so the pair ends at most at the cooling map's first byte), straight into
 // a vector: one 16-byte store per row.
-EMBERFLOW_INLINE void gatherRow(uint8_t* out, const CellIndices& indices, int r) {
-    const uint16_t* index = &indices[r / 8][0][r % 8];
+EMBERFLOW_INLINE void gatherRow(uint8_t* out, const uint16_t* index) {
     auto pair = [](int i) {
         uint16_t both;
         std::memcpy(&both, nextField + i, 2);
@@ -336,15 +338,15 @@ EMBERFLOW_INLINE void gatherRow(uint8_t* out, const CellIndices& indices, int r)
     even = _mm_insert_epi16(even, pair(index[112]), 7);
     odd = _mm_insert_epi16(odd, pair(index[120]), 7);
     __m128i bytes = _mm_or_si128(_mm_and_si128(even, _mm_set1_epi16(0xFF)), _mm_slli_epi16(odd, 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + FIELD_WIDTH * r), bytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
 }
 
-// One cell's source indices, one sample of eight rows per step, each 32-bit lane following one
-// row, while the cell before it is gathered a row every two steps, so that the vector work and the
-// loads overlap. Clamped takes any cell; else every sample must lie in nextField (cellInside).
-template <bool Clamped>
-EMBERFLOW_INLINE void indexWhileGathering(const WarpCell& c, CellIndices& indices, uint8_t* previousOut,
-                                          const CellIndices* previous) {
+// One cell's source indices, one sample of eight rows per step, while the cell before it (if
+// Gather) is gathered a row every two steps, so that the vector work and the loads overlap.
+// Clamped takes any cell; else every sample must lie in nextField (cellInside).
+template <bool Clamped, bool Gather>
+EMBERFLOW_INLINE void indexWhileGathering(const CellCorners& c, CellIndices& indices, uint8_t* previousOut,
+                                          const CellIndices& previous) {
     RowGroup groups[4];
     rowGroups(c, groups);
     for (int half = 0; half < 2; ++half) {
@@ -365,9 +367,12 @@ EMBERFLOW_INLINE void indexWhileGathering(const WarpCell& c, CellIndices& indice
             b.px = _mm_add_epi32(b.px, b.sx);
             b.py = _mm_add_epi32(b.py, b.sy);
         };
-        for (int m = 0; m < MESH_CELL_SIZE; m += 2) {
+        // Rows 8 half to 8 half + 7 of the cell before.
+        uint8_t* out = previousOut + 8 * FIELD_WIDTH * half;
+        const uint16_t* index = &previous[half][0][0];
+        for (int m = 0; m < MESH_CELL_SIZE; m += 2, out += FIELD_WIDTH, ++index) {
             step(m);
-            if (previous != nullptr) gatherRow(previousOut, *previous, (MESH_CELL_SIZE * half + m) / 2);
+            if (Gather) gatherRow(out, index);
             step(m + 1);
         }
     }
@@ -380,27 +385,30 @@ EMBERFLOW_INLINE void indexWhileGathering(const WarpCell& c, CellIndices& indice
 void meshRelaxPlain() { relaxWith<settleSprings>(); }
 
 #if defined(EMBERFLOW_X86_PATHS)
+// The first cell is only indexed (in the way that takes any cell), the last only gathered.
 void meshWarpPlain() {
     alignas(16) CellIndices indices[2];
     uint8_t* previousOut = nullptr;
-    const CellIndices* previous = nullptr;
     int n = 0;
     for (int b = 0; b < MESH_ROWS - 1; ++b) {
         for (int a = 0; a < MESH_COLUMNS - 1; ++a, ++n) {
-            const MeshNode& tl = meshNode(a, b);
-            const MeshNode& tr = meshNode(a + 1, b);
-            const MeshNode& bl = meshNode(a, b + 1);
-            const MeshNode& br = meshNode(a + 1, b + 1);
-            const WarpCell cell = warpCell(a, b, tl, tr, bl, br);
-            if (cellInside(cell, bl, br))
-                indexWhileGathering<false>(cell, indices[n & 1], previousOut, previous);
+            const MeshNode* tl = &meshNode(a, b);
+            const MeshNode* tr = tl + MESH_ROWS;
+            const CellCorners corners = {_mm_unpacklo_epi64(nodeLanes(tl[0]), nodeLanes(tr[0])),
+                                         _mm_unpacklo_epi64(nodeLanes(tl[1]), nodeLanes(tr[1]))};
+            CellIndices& next = indices[n & 1];
+            const CellIndices& previous = indices[(n + 1) & 1];
+            if (n == 0)
+                indexWhileGathering<true, false>(corners, next, previousOut, previous);
+            else if (cellInside(corners))
+                indexWhileGathering<false, true>(corners, next, previousOut, previous);
             else
-                indexWhileGathering<true>(cell, indices[n & 1], previousOut, previous);
-            previousOut = cell.out;
-            previous = &indices[n & 1];
+                indexWhileGathering<true, true>(corners, next, previousOut, previous);
+            previousOut = fireField + 2560 * b + 16 * a;
         }
     }
-    for (int r = 0; r < MESH_CELL_SIZE; ++r) gatherRow(previousOut, *previous, r);
+    for (int r = 0; r < MESH_CELL_SIZE; ++r)
+        gatherRow(previousOut + FIELD_WIDTH * r, &indices[(n + 1) & 1][r / 8][0][r % 8]);
 }
 #else
 // Elsewhere the plain path's small cells go row by row.
