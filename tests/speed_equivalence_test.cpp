@@ -201,7 +201,9 @@ TEST_F(SpeedEquivalence, VectorSpringLengthsEqualFixedSqrt) {
         void (*lengths)(const int32_t*, int32_t*);
         size_t lanes;
     };
-    const Path paths[] = {{VectorPath::Avx2, springLengthsAvx2, 8}, {VectorPath::Avx512, springLengthsAvx512, 16}};
+    const Path paths[] = {{VectorPath::Plain, springLengthsPlain, 4},
+                          {VectorPath::Avx2, springLengthsAvx2, 8},
+                          {VectorPath::Avx512, springLengthsAvx512, 16}};
     std::vector<int32_t> arguments = springLengthArguments();
     for (const Path& p : paths) {
         if (!vectorPathRunnable(p.path)) continue;

@@ -97,17 +97,57 @@ void measure(int slot, const MeshNode& a, const MeshNode& b, Fixed rest) {
 
 // The length and force factor of a spring are the same whichever end is the centre, since the
 // squares do not change when the separation changes sign; only the impulse's separation does.
-EMBERFLOW_INLINE void settleSprings(SpringBatch& batch) {
-    for (int k = 0; k < SPRING_SLOTS; ++k) {
-        Fixed dx = Fixed::fromRaw(batch.dx[k]), dy = Fixed::fromRaw(batch.dy[k]);
-        Fixed f = (Fixed::fromRaw(batch.rest[k]) - springLength(Fixed::fromRaw(batch.squared[k]))) * SPRING_CONSTANT;
-        batch.farX[k] = (dx * f).raw;
-        batch.farY[k] = (dy * f).raw;
-        // Formed from the negated separation, as (-dx) f and -(dx f) can round differently.
-        batch.nearX[k] = ((-dx) * f).raw;
-        batch.nearY[k] = ((-dy) * f).raw;
-    }
+EMBERFLOW_INLINE void settleSpring(SpringBatch& batch, int k, Fixed length) {
+    Fixed dx = Fixed::fromRaw(batch.dx[k]), dy = Fixed::fromRaw(batch.dy[k]);
+    Fixed f = (Fixed::fromRaw(batch.rest[k]) - length) * SPRING_CONSTANT;
+    batch.farX[k] = (dx * f).raw;
+    batch.farY[k] = (dy * f).raw;
+    // Formed from the negated separation, as (-dx) f and -(dx f) can round differently.
+    batch.nearX[k] = ((-dx) * f).raw;
+    batch.nearY[k] = ((-dy) * f).raw;
 }
+
+EMBERFLOW_INLINE void settleSprings(SpringBatch& batch) {
+    for (int k = 0; k < SPRING_SLOTS; ++k) settleSpring(batch, k, springLength(Fixed::fromRaw(batch.squared[k])));
+}
+
+#if defined(EMBERFLOW_X86_PATHS)
+
+// springLength of 4 squared lengths: the truncated double root of squared x 2^16 is the integer
+// root itself (the product is below 2^47, so exact, and no root of a non-square lies within half
+// a unit in the last place of a whole number), and the remainder, exact in doubles too, says where
+// that is newtonSqrt's result, as in springLength; fixedSqrt gives the other lanes.
+EMBERFLOW_INLINE void springLengths4(const int32_t* squaredLengths, int32_t* lengths) {
+    const __m128i squared = _mm_loadu_si128(reinterpret_cast<const __m128i*>(squaredLengths));
+    __m128i roots[2];
+    int certain = 0;
+    for (int h = 0; h < 2; ++h) {
+        __m128d n = _mm_mul_pd(_mm_cvtepi32_pd(h == 0 ? squared : _mm_unpackhi_epi64(squared, squared)),
+                               _mm_set1_pd(65536.0));
+        roots[h] = _mm_cvttpd_epi32(_mm_sqrt_pd(n));
+        __m128d s = _mm_cvtepi32_pd(roots[h]);
+        __m128d remainder = _mm_sub_pd(n, _mm_mul_pd(s, s));
+        __m128d sure = _mm_cmplt_pd(remainder, _mm_sub_pd(_mm_add_pd(s, s), _mm_set1_pd(16900.0)));
+        certain |= _mm_movemask_pd(sure) << (2 * h);
+    }
+    __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(0x400000), squared),
+                                   _mm_cmpgt_epi32(squared, _mm_set1_epi32(0x7FFEFFFF)));
+    int quick = certain & ~_mm_movemask_ps(_mm_castsi128_ps(outside));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lengths), _mm_unpacklo_epi64(roots[0], roots[1]));
+    if (quick == 0xF) return;
+    // The table below 64.0 and the few arguments the shortcut cannot settle.
+    for (int lane = 0; lane < 4; ++lane)
+        if (!(quick >> lane & 1)) lengths[lane] = fixedSqrt(Fixed::fromRaw(squaredLengths[lane])).raw;
+}
+
+// All the lengths first, 4 at a time, then the impulses one spring at a time.
+EMBERFLOW_INLINE void settleSpringsX86(SpringBatch& batch) {
+    alignas(16) int32_t lengths[SPRING_SLOTS];
+    for (int k = 0; k < SPRING_SLOTS; k += 4) springLengths4(batch.squared + k, lengths + k);
+    for (int k = 0; k < SPRING_SLOTS; ++k) settleSpring(batch, k, Fixed::fromRaw(lengths[k]));
+}
+
+#endif
 
 constexpr bool isCentre(int i, int j) { return i > 0 && i < MESH_COLUMNS - 1 && j > 0 && j < MESH_ROWS - 1; }
 
@@ -382,7 +422,12 @@ EMBERFLOW_INLINE void indexWhileGathering(const CellCorners& c, CellIndices& ind
 
 }  // namespace
 
+#if defined(EMBERFLOW_X86_PATHS)
+void springLengthsPlain(const int32_t* squared, int32_t* lengths) { springLengths4(squared, lengths); }
+void meshRelaxPlain() { relaxWith<settleSpringsX86>(); }
+#else
 void meshRelaxPlain() { relaxWith<settleSprings>(); }
+#endif
 
 #if defined(EMBERFLOW_X86_PATHS)
 // The first cell is only indexed (in the way that takes any cell), the last only gathered.
