@@ -410,6 +410,7 @@ EMBERFLOW_INLINE void indexWhileGathering(const CellCorners& c, CellIndices& ind
         // Rows 8 half to 8 half + 7 of the cell before.
         uint8_t* out = previousOut + 8 * FIELD_WIDTH * half;
         const uint16_t* index = &previous[half][0][0];
+#pragma GCC unroll 8
         for (int m = 0; m < MESH_CELL_SIZE; m += 2, out += FIELD_WIDTH, ++index) {
             step(m);
             if (Gather) gatherRow(out, index);
