@@ -122,8 +122,8 @@ EMBERFLOW_INLINE void springLengths4(const int32_t* squaredLengths, int32_t* len
     __m128i roots[2];
     int certain = 0;
     for (int h = 0; h < 2; ++h) {
-        __m128d n = _mm_mul_pd(_mm_cvtepi32_pd(h == 0 ? squared : _mm_unpackhi_epi64(squared, squared)),
-                               _mm_set1_pd(65536.0));
+        __m128d n =
+            _mm_mul_pd(_mm_cvtepi32_pd(h == 0 ? squared : _mm_unpackhi_epi64(squared, squared)), _mm_set1_pd(65536.0));
         roots[h] = _mm_cvttpd_epi32(_mm_sqrt_pd(n));
         __m128d s = _mm_cvtepi32_pd(roots[h]);
         __m128d remainder = _mm_sub_pd(n, _mm_mul_pd(s, s));
@@ -149,7 +149,62 @@ EMBERFLOW_INLINE void settleSpringsX86(SpringBatch& batch) {
 
 #endif
 
-constexpr bool isCentre(int i, int j) { return i > 0 && i < MESH_COLUMNS - 1 && j > 0 && j < MESH_ROWS - 1; }
+// Where a node's column or row lies: on the first border, first inside, further inside, last
+// inside or on the last border. Whether a neighbour is a centre, an interior node, follows from the
+// bands of the node's column and row alone, so the gather below needs no test at run time.
+enum Band { FIRST_BORDER, FIRST_INSIDE, INSIDE, LAST_INSIDE, LAST_BORDER };
+
+constexpr bool centreAlong(Band band, int step) {
+    switch (band) {
+    case FIRST_BORDER: return step == 1;
+    case FIRST_INSIDE: return step >= 0;
+    case INSIDE: return true;
+    case LAST_INSIDE: return step <= 0;
+    case LAST_BORDER: return step == -1;
+    }
+    return false;
+}
+
+// Node (i, j) gathers the impulses of the springs whose other end is a centre. The sums wrap, so
+// their order does not matter. Positions are not read again, so an interior node can move and be
+// damped as soon as its impulses are in.
+template <Band I, Band J>
+EMBERFLOW_INLINE void gatherImpulses(int i, int j) {
+    constexpr auto centre = [](int di, int dj) { return centreAlong(I, di) && centreAlong(J, dj); };
+    const SpringBatch& s = springBatch;
+    MeshNode& n = meshNode(i, j);
+    uint32_t vx = static_cast<uint32_t>(n.vx.raw), vy = static_cast<uint32_t>(n.vy.raw);
+    auto gather = [&vx, &vy](const int32_t* x, const int32_t* y, int slot) {
+        vx += static_cast<uint32_t>(x[slot]);
+        vy += static_cast<uint32_t>(y[slot]);
+    };
+    if constexpr (centre(-1, 0)) gather(s.farX, s.farY, rightSlot(i - 1, j));
+    if constexpr (centre(1, 0)) gather(s.nearX, s.nearY, rightSlot(i, j));
+    if constexpr (centre(0, -1)) gather(s.farX, s.farY, downSlot(i, j - 1));
+    if constexpr (centre(0, 1)) gather(s.nearX, s.nearY, downSlot(i, j));
+    if constexpr (centre(-1, -1)) gather(s.farX, s.farY, downRightSlot(i - 1, j - 1));
+    if constexpr (centre(1, 1)) gather(s.nearX, s.nearY, downRightSlot(i, j));
+    if constexpr (centre(-1, 1)) gather(s.farX, s.farY, upRightSlot(i - 1, j + 1));
+    if constexpr (centre(1, -1)) gather(s.nearX, s.nearY, upRightSlot(i, j));
+    n.vx = Fixed::fromRaw(static_cast<int32_t>(vx));
+    n.vy = Fixed::fromRaw(static_cast<int32_t>(vy));
+    // Border nodes never move; their velocities take the impulses and nothing reads them.
+    if constexpr (centre(0, 0)) {
+        n.x += n.vx;
+        n.y += n.vy;
+        n.vx = n.vx * VELOCITY_DAMPING;
+        n.vy = n.vy * VELOCITY_DAMPING;
+    }
+}
+
+template <Band I>
+EMBERFLOW_INLINE void gatherColumn(int i) {
+    gatherImpulses<I, FIRST_BORDER>(i, 0);
+    gatherImpulses<I, FIRST_INSIDE>(i, 1);
+    for (int j = 2; j < MESH_ROWS - 2; ++j) gatherImpulses<I, INSIDE>(i, j);
+    gatherImpulses<I, LAST_INSIDE>(i, MESH_ROWS - 2);
+    gatherImpulses<I, LAST_BORDER>(i, MESH_ROWS - 1);
+}
 
 // The spring step, with the impulses worked out by settle.
 template <void (*Settle)(SpringBatch&)>
@@ -168,36 +223,11 @@ EMBERFLOW_INLINE void relaxWith() {
     for (int k = SPRING_COUNT; k < SPRING_SLOTS; ++k) measure(k, meshNode(0, 0), meshNode(1, 0), axialColumn);
     Settle(springBatch);
 
-    // Each node gathers the impulses of the springs whose other end is an interior node, a centre.
-    // The sums wrap, so their order does not matter. Positions are not read again, so an interior
-    // node can move and be damped as soon as its impulses are in.
-    const SpringBatch& s = springBatch;
-    for (int i = 0; i < MESH_COLUMNS; ++i) {
-        for (int j = 0; j < MESH_ROWS; ++j) {
-            MeshNode& n = meshNode(i, j);
-            uint32_t vx = static_cast<uint32_t>(n.vx.raw), vy = static_cast<uint32_t>(n.vy.raw);
-            auto gather = [&vx, &vy](const int32_t* x, const int32_t* y, int slot) {
-                vx += static_cast<uint32_t>(x[slot]);
-                vy += static_cast<uint32_t>(y[slot]);
-            };
-            if (isCentre(i - 1, j)) gather(s.farX, s.farY, rightSlot(i - 1, j));
-            if (isCentre(i + 1, j)) gather(s.nearX, s.nearY, rightSlot(i, j));
-            if (isCentre(i, j - 1)) gather(s.farX, s.farY, downSlot(i, j - 1));
-            if (isCentre(i, j + 1)) gather(s.nearX, s.nearY, downSlot(i, j));
-            if (isCentre(i - 1, j - 1)) gather(s.farX, s.farY, downRightSlot(i - 1, j - 1));
-            if (isCentre(i + 1, j + 1)) gather(s.nearX, s.nearY, downRightSlot(i, j));
-            if (isCentre(i - 1, j + 1)) gather(s.farX, s.farY, upRightSlot(i - 1, j + 1));
-            if (isCentre(i + 1, j - 1)) gather(s.nearX, s.nearY, upRightSlot(i, j));
-            n.vx = Fixed::fromRaw(static_cast<int32_t>(vx));
-            n.vy = Fixed::fromRaw(static_cast<int32_t>(vy));
-            // Border nodes never move; their velocities take the impulses and nothing reads them.
-            if (!isCentre(i, j)) continue;
-            n.x += n.vx;
-            n.y += n.vy;
-            n.vx = n.vx * VELOCITY_DAMPING;
-            n.vy = n.vy * VELOCITY_DAMPING;
-        }
-    }
+    gatherColumn<FIRST_BORDER>(0);
+    gatherColumn<FIRST_INSIDE>(1);
+    for (int i = 2; i < MESH_COLUMNS - 2; ++i) gatherColumn<INSIDE>(i);
+    gatherColumn<LAST_INSIDE>(MESH_COLUMNS - 2);
+    gatherColumn<LAST_BORDER>(MESH_COLUMNS - 1);
 }
 
 // Corners this close to the field keep every sum of the warp far from wrapping.
@@ -399,8 +429,7 @@ EMBERFLOW_INLINE void indexWhileGathering(const CellCorners& c, CellIndices& ind
         auto step = [&](int m) {
             __m128i both = _mm_packs_epi32(sourceIndices<Clamped>(a.px, a.py), sourceIndices<Clamped>(b.px, b.py));
             // Packing saturates, which leaves any index past 32767 past the end still.
-            if (Clamped)
-                both = _mm_min_epi16(_mm_max_epi16(both, _mm_setzero_si128()), _mm_set1_epi16(FIELD_SIZE - 1));
+            if (Clamped) both = _mm_min_epi16(_mm_max_epi16(both, _mm_setzero_si128()), _mm_set1_epi16(FIELD_SIZE - 1));
             _mm_store_si128(reinterpret_cast<__m128i*>(indices[half][m]), both);
             a.px = _mm_add_epi32(a.px, a.sx);
             a.py = _mm_add_epi32(a.py, a.sy);

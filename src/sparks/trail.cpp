@@ -84,8 +84,8 @@ void drawOrbitTrailPlain() {
         std::memcpy(o + FIELD_WIDTH, &both, 2);
         std::memcpy(o + 2 * FIELD_WIDTH, &both, 2);
     }
-    lobeAngle = Fixed::fromRaw(static_cast<int32_t>(static_cast<uint32_t>(lobeStart.raw) +
-                                                    static_cast<uint32_t>(dots) * static_cast<uint32_t>(LOBE_STEP.raw)));
+    lobeAngle = Fixed::fromRaw(static_cast<int32_t>(
+        static_cast<uint32_t>(lobeStart.raw) + static_cast<uint32_t>(dots) * static_cast<uint32_t>(LOBE_STEP.raw)));
 }
 
 #if defined(EMBERFLOW_X86_PATHS)
