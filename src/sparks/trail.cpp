@@ -34,9 +34,9 @@ namespace {
 // of a trail climb by less than a turn from dot to dot, so while they are positive the entry is k
 // less the last whole turn met, and only a new turn takes a division.
 EMBERFLOW_INLINE int64_t sineAndEntry(int32_t k, int32_t& turn, uint32_t& entry) {
-    if (k >= 0) {
+    if (k >= 0) [[likely]] {
         entry = static_cast<uint32_t>(k - turn);
-        if (entry >= SINE_TURN_STEPS) {
+        if (entry >= SINE_TURN_STEPS) [[unlikely]] {
             entry = static_cast<uint32_t>(k) % SINE_TURN_STEPS;
             turn = k - static_cast<int32_t>(entry);
         }
