@@ -6,11 +6,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+// GCC 12 with the sanitizers takes std::regex's moved std::function members for uninitialised.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <regex>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/paired_ratios.h"
 #include "bench/steady_state.h"
 #include "driver/demo.h"
 #include "driver/frame_paths.h"
@@ -101,86 +110,23 @@ void benchmarkMemcpy(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * FIELD_SIZE);
 }
 
-// The console table as usual, then the ratios that the targets are stated in, from this very run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-    void ReportRuns(const std::vector<Run>& reports) override {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports) {
-            if (run.error_occurred) continue;
-            bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (single || median) times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
+// Whether Google Benchmark's --benchmark_filter (a regular expression; "-" in front negates it)
+// picks any of the benchmarks that the ratio table compares.
+bool filterTakesSteps(const std::string& filter) {
+    if (filter.empty() || filter == "all" || filter[0] == '-') return true;
+    try {
+        std::regex pattern(filter);
+        for (const char* step : {"fireStep", "meshRelax", "meshWarp", "drawOrbitTrail", "frame"})
+            for (const char* side : {"reference", "plain", "avx2", "avx512", "neon"})
+                if (std::regex_search(std::string(step) + "/" + side, pattern)) return true;
+        return std::regex_search("memcpy32000", pattern);
+    } catch (const std::regex_error&) {
+        return true;
     }
+}
 
-    // One table per path: the ratios of this run against their targets.
-    void printRatios(const std::vector<VectorPath>& paths) const {
-        struct Ratio {
-            const char* what;
-            const char* slow;
-            const char* fast;
-            double target;
-            bool slowOverFast, pathsWithTarget[4];
-        };
-        // [plain, avx2, avx512, neon]: where the target holds; elsewhere the fast step must only
-        // not be slower than its plain transcription.
-        const Ratio ratios[] = {
-            {"frame/reference over frame", "frame/reference", "frame", 3.0, true, {true, true, true, true}},
-            {"meshWarp/reference over meshWarp", "meshWarp/reference", "meshWarp", 2.0, true, {true, true, true, true}},
-            {"meshRelax/reference over meshRelax",
-             "meshRelax/reference",
-             "meshRelax",
-             2.0,
-             true,
-             {true, true, true, true}},
-            {"fireStep/reference over fireStep", "fireStep/reference", "fireStep", 1.0, true, {true, true, true, true}},
-            {"drawOrbitTrail/reference over drawOrbitTrail",
-             "drawOrbitTrail/reference",
-             "drawOrbitTrail",
-             1.0,
-             true,
-             {true, true, true, true}},
-            {"fireStep over memcpy32000", "fireStep", "memcpy32000", 5.0, false, {false, true, true, false}},
-        };
-        for (VectorPath path : VECTOR_PATHS) {
-            std::printf("\n%s path:", vectorPathName(path));
-            if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
-                std::printf(vectorPathRunnable(path) ? " not measured in this run\n"
-                                                     : " not on this processor or in this build\n");
-                continue;
-            }
-            std::printf("\n");
-            auto timeOf = [&](const char* name) {
-                std::string key = name;
-                if (key == "frame" || key == "meshWarp" || key == "meshRelax" || key == "fireStep" ||
-                    key == "drawOrbitTrail")
-                    key += std::string("/") + vectorPathName(path);
-                auto found = times_.find(key);
-                return found == times_.end() ? 0.0 : found->second;
-            };
-            for (const Ratio& r : ratios) {
-                double slow = timeOf(r.slow), fast = timeOf(r.fast);
-                if (slow == 0.0 || fast == 0.0) continue;
-                double ratio = slow / fast;
-                bool hasTarget = r.pathsWithTarget[static_cast<int>(path)];
-                bool met = r.slowOverFast ? ratio >= r.target : ratio <= r.target;
-                std::printf("  %-46s %6.2f   target %s %.0f%s\n", r.what, ratio, r.slowOverFast ? ">=" : "<=", r.target,
-                            !hasTarget ? "  (none on this path)"
-                            : met      ? "  [met]"
-                                       : "  [NOT MET]");
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
-constexpr const char* USAGE =
-    "usage: emberflow-bench [--benchmark_... flags of Google Benchmark]\n"
+constexpr const char* USAGE_LINE = "usage: emberflow-bench [--benchmark_... flags of Google Benchmark]\n";
+constexpr const char* USAGE_TEXT =
     "Times each step of the frame on every vector path this processor runs (only the one EMBERFLOW_VECTORS\n"
     "names, if set) beside its plain twin, a 32000-byte memory copy as the yardstick, and the front ends'\n"
     "share of a frame; the console table ends with the ratios of each path. Run it in the build folder,\n"
@@ -213,35 +159,40 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("memcpy32000", benchmarkMemcpy);
     registerFrontEndBenchmarks();
 
-    // The ratios come with the console table; other formats are left to the library alone.
-    bool console = true, colour = true;
+    // The ratios follow the console table; other formats are left to the library alone. They are
+    // measured unless a filter leaves out every step they compare.
+    bool console = true;
+    std::string filter;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument.rfind("--benchmark_format=", 0) == 0) console = argument == "--benchmark_format=console";
-        if (argument == "--benchmark_color=false" || argument == "--benchmark_color=no") colour = false;
+        if (argument.rfind("--benchmark_filter=", 0) == 0) filter = argument.substr(std::strlen("--benchmark_filter="));
+        if (argument == "--benchmark_list_tests" || argument == "--benchmark_list_tests=true") console = false;
     }
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         if (argument != "--help" && argument != "-h") continue;
         // The library's own flags follow, and it ends the program with status 0.
-        std::fputs(USAGE, stdout);
+        std::fputs(USAGE_LINE, stdout);
+        std::fputs(USAGE_TEXT, stdout);
         argv[i] = const_cast<char*>("--help");
         break;
     }
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        // The library has named the argument; the usage follows, as in every emberflow program.
+        std::fputs(USAGE_LINE, stderr);
+        std::fputs("emberflow-bench --help lists the flags.\n", stderr);
+        return 2;
+    }
     if (console) {
-        using Options = benchmark::ConsoleReporter::OutputOptions;
-        RatioReporter reporter(colour ? Options::OO_Defaults : Options::OO_Tabular);
         std::printf("vector paths measured:");
         for (VectorPath path : paths) std::printf(" %s", vectorPathName(path));
         std::printf("%s\n", forced != nullptr && *forced != '\0' ? " (forced by EMBERFLOW_VECTORS)" : "");
         std::fflush(stdout);
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.printRatios(paths);
-    } else {
-        benchmark::RunSpecifiedBenchmarks();
     }
+    benchmark::RunSpecifiedBenchmarks();
+    if (console && filterTakesSteps(filter)) printPairedRatios(paths);
     benchmark::Shutdown();
     return 0;
 }

@@ -69,7 +69,7 @@ record_cases() {
     "a folder named fire.dat is passed over|folder|other|plain|other|"
     "neither has it|none|none|plain|none|$tried"
     "a folder named fire.dat and no data|folder|none|plain|none|$tried"
-    "--image names exactly one file|none|other|image|none|"
+    "--image names exactly one file|none|other|image|none|emberflow-record: looked for it as fire.dat"
     "--image with a path is taken as it is|none|none|image-other|other|"
     "started through a symbolic link to bin|none|other|link|other|"
   )

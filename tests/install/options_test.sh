@@ -38,6 +38,7 @@ cases=(
   "emberflow-sqrt-check|--bogus|2||emberflow-sqrt-check: unknown option '--bogus'|$usage_sqrt"
   "emberflow-bench|--help|0|$usage_bench||"
   "emberflow-bench|-h|0|$usage_bench||"
+  "emberflow-bench|--bogus|2||$build/emberflow-bench: error: unrecognized command-line flag: --bogus|$usage_bench"
 )
 
 failures=0

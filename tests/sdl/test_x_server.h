@@ -2,9 +2,11 @@
 #pragma once
 
 #include <X11/Xlib.h>
-#include <sys/types.h>
 
+#include <memory>
 #include <string>
+
+class Process;
 
 // An Xvfb of its own on the first free display number, so that tests can run side by side.
 class XServer {
@@ -19,6 +21,6 @@ public:
     std::string problem;
 
 private:
-    pid_t pid_ = -1;
+    std::unique_ptr<Process> server_;
     std::string displayName_;
 };

@@ -160,12 +160,14 @@ export class Page {
   }
 }
 
-// An 8-bit RGB or RGBA PNG, not interlaced (as Chromium writes its screenshots), as RGBA pixels.
+// An 8-bit RGB, RGBA or indexed PNG, not interlaced (as Chromium writes its screenshots and
+// emberflow-record its frames), as RGB pixels.
 export function decodePng(png) {
   let at = 8;
   let width = 0;
   let height = 0;
   let channels = 0;
+  let palette = null;
   const data = [];
   while (at < png.length) {
     const length = png.readUInt32BE(at);
@@ -175,13 +177,16 @@ export function decodePng(png) {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
       const [depth, colour, , , interlace] = body.subarray(8, 13);
-      channels = { 2: 3, 6: 4 }[colour];
-      if (depth !== 8 || !channels || interlace) throw new Error('decodePng: only 8-bit RGB or RGBA');
+      channels = { 2: 3, 3: 1, 6: 4 }[colour];
+      if (depth !== 8 || !channels || interlace) throw new Error('decodePng: only 8-bit RGB, RGBA or indexed');
+    } else if (type === 'PLTE') {
+      palette = body;
     } else if (type === 'IDAT') {
       data.push(body);
     }
     at += 12 + length;
   }
+  if (channels === 1 && !palette) throw new Error('decodePng: an indexed PNG without its palette');
   const raw = inflateSync(Buffer.concat(data));
   const stride = width * channels;
   const rows = Buffer.alloc(stride * height);
@@ -207,6 +212,10 @@ export function decodePng(png) {
     }
   }
   const pixel = (x, y) => {
+    if (channels === 1) {
+      const entry = 3 * rows[y * stride + x];
+      return [palette[entry], palette[entry + 1], palette[entry + 2]];
+    }
     const i = y * stride + x * channels;
     return [rows[i], rows[i + 1], rows[i + 2]];
   };

@@ -159,6 +159,30 @@ test('the picture is fire in the middle and black at the sides', async () => {
     for (let y = 0; y < shot.height; ++y) assert.ok(isBlack(shot.pixel(x, y)), `pixel ${x}, ${y} is not black`);
 });
 
+test('enlarged by whole numbers, the picture is the recorder\'s frame pixel for pixel', async () => {
+  // 1600 x 1200 is 5 times the screen across and 6 times down: the canvas keeps the screen's
+  // 320 x 200 and the browser enlarges it without smoothing, so each of the screen's pixels is a
+  // block of 5 x 6 in the colour emberflow-record gives it.
+  const frames = 300;
+  const pngs = mkdtempSync(join(folder, 'png-'));
+  execFileSync(join(build, 'emberflow-record'), ['--frames', `${frames}`, '--image', testImage, '--png', pngs,
+    '--every', `${frames}`], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const expected = decodePng(readFileSync(join(pngs, `frame-000${frames}.png`)));
+  const page = await browser.open(testModeUrl(['--frames', frames], 'test-image.dat'), 1600, 1200);
+  await pageTrace(page);
+  const shot = decodePng(await page.screenshot());
+  await page.close();
+  assert.deepEqual([expected.width, expected.height, shot.width, shot.height], [320, 200, 1600, 1200]);
+  let lit = 0;
+  for (let y = 0; y < 1200; ++y)
+    for (let x = 0; x < 1600; ++x) {
+      const want = expected.pixel(Math.floor(x / 5), Math.floor(y / 6));
+      assert.deepEqual(shot.pixel(x, y), want, `pixel ${x}, ${y}`);
+      if (!isBlack(want)) ++lit;
+    }
+  assert.ok(lit > 100000, `${lit} lit pixels`);
+});
+
 // Pixels of exactly this grey in the screenshot's rows y0 to y1.
 function countGrey(shot, level, y0, y1) {
   let count = 0;
@@ -275,14 +299,18 @@ test('the text screen is as sharp and even at sizes that are not whole multiples
   }
 });
 
-test('a tap on a touch screen ends the demo', async () => {
-  const page = await browser.open(`${server.url}site/`);
-  await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
-  await page.waitFor(`emberflow.phase === 'frames' && emberflow.frames > 10`, 'the first frames');
-  await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 500, y: 250 }] });
-  await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await page.waitFor(`emberflow.mode === 3 && emberflow.phase === 'final'`, 'the final page');
-  await page.close();
+test('a tap on a touch screen ends the demo, on the picture or on the black around it', async () => {
+  // On the picture of a screen held sideways, and on the black above the picture of a phone held
+  // upright (390 x 844: the picture is the strip from 275 to 568).
+  for (const [width, height, x, y] of [[1000, 500, 500, 250], [390, 844, 195, 100]]) {
+    const page = await browser.open(`${server.url}site/`, width, height);
+    await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+    await page.waitFor(`emberflow.phase === 'frames' && emberflow.frames > 10`, 'the first frames');
+    await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await page.waitFor(`emberflow.mode === 3 && emberflow.phase === 'final'`, `the final page after a tap at ${x}, ${y}`);
+    await page.close();
+  }
 });
 
 test('a double-click and Alt+Enter switch fullscreen', async () => {

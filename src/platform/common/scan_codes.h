@@ -42,6 +42,9 @@ constexpr uint8_t scanCode(PcKey key, bool shift = false, bool ctrl = false, boo
     return alt && c.alt ? c.alt : ctrl && c.ctrl ? c.ctrl : shift && c.shift ? c.shift : c.plain;
 }
 
+// Shift+Tab: Tab has a character (9) of its own, but with Shift DOS delivers 0 and then this code.
+constexpr uint8_t SHIFT_TAB_SCAN_CODE = 0x0F;
+
 // Function key n (1 to 10), plain.
 constexpr uint8_t functionKeyScanCode(int n) {
     return scanCode(static_cast<PcKey>(static_cast<int>(PcKey::F1) + n - 1));

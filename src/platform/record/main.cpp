@@ -46,7 +46,9 @@ int main(int argc, char** argv) {
     bool outputOnStandardOutput = options.raw == STANDARD_OUTPUT || options.trace == STANDARD_OUTPUT;
     recorderHostStart(recording, outputOnStandardOutput ? stderr : stdout);
     ImageLookup lookup;
-    if (!options.imageGiven) {
+    if (options.imageGiven) {
+        lookup.tried.push_back(options.image);
+    } else {
         lookup = findImage();
         options.image = lookup.path;
     }
@@ -55,7 +57,8 @@ int main(int argc, char** argv) {
     progressStart(options.frames);
     bool ended = false, failed = false;
     if (!startUp(options.image.c_str())) {
-        if (!options.imageGiven) reportProblem("looked for it as %s", joinPaths(lookup.tried).c_str());
+        // The demo's own message names fire.dat whatever was asked for; this names the files.
+        reportProblem("looked for it as %s", joinPaths(lookup.tried).c_str());
     } else {
         for (long frame = 1; frame <= options.frames; ++frame) {
             for (const Key& key : options.keys)

@@ -49,7 +49,7 @@ ConsoleKey consoleKeyForPress(SDL_Scancode scancode, SDL_Keycode key, uint16_t m
     case SDL_SCANCODE_KP_ENTER: return character(ctrl ? 10 : 13);
     case SDL_SCANCODE_ESCAPE: return character(27);
     case SDL_SCANCODE_BACKSPACE: return character(ctrl ? 127 : 8);
-    case SDL_SCANCODE_TAB: return shift ? extended(0x0F) : character(9);
+    case SDL_SCANCODE_TAB: return shift ? extended(SHIFT_TAB_SCAN_CODE) : character(9);
     default: break;
     }
     if (ctrl && !alt) {

@@ -15,7 +15,7 @@ constexpr char SYNC_END[] = "\x1b[?2026l";
 // The furthest a half sent under a tight budget may be from its colour when it takes the pen's.
 constexpr int MAX_REUSE = 10;
 // The most one cell can cost: a cursor move, both colours in 24 bits, a half block.
-constexpr size_t WORST_CELL_BYTES = MAX_CURSOR_MOVE_BYTES + sizeof "\x1b[38;2;255;255;255;48;2;255;255;255m" + 3;
+constexpr size_t WORST_CELL_BYTES = MAX_CURSOR_MOVE_BYTES + MAX_PEN_BYTES + 3;
 
 // The rounded mean of two 0xRRGGBB colours, component by component.
 uint32_t meanColour(uint32_t a, uint32_t b) {

@@ -26,3 +26,5 @@ uint32_t shownColour(ColourMode mode, uint32_t rgb);
 void appendColour(OutputBuffer& out, ColourMode mode, bool foreground, uint32_t rgb);
 // How many bytes appendColour writes for that colour.
 int colourLength(ColourMode mode, uint32_t rgb);
+// The longest pen change: both colours in 24 bits, with its CSI and final m.
+constexpr int MAX_PEN_BYTES = sizeof "\x1b[38;2;255;255;255;48;2;255;255;255m" - 1;

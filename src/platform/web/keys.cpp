@@ -60,7 +60,7 @@ int consoleCodesForKey(const char* key, KeyModifiers modifiers, uint8_t out[2]) 
         if (ctrl || alt) return 0;  // the browser's tab switching
         if (!shift) return one(9);
         out[0] = 0;
-        out[1] = 0x0F;
+        out[1] = SHIFT_TAB_SCAN_CODE;
         return 2;
     }
     uint32_t c = singleCharacter(key);

@@ -176,14 +176,16 @@
     if (!restartIfFinal()) for (const code of codes) demo._webType(code);
   });
 
-  canvas.addEventListener('pointerdown', (event) => {
+  // Anywhere on the page, not only on the picture: held upright, a phone shows the picture as a
+  // strip, and most of the screen is the black around it.
+  window.addEventListener('pointerdown', (event) => {
     lastPointerWasTouch = event.pointerType === 'touch';
     if (!lastPointerWasTouch || !demo || testMode) return;
     event.preventDefault();
     // A tap is Enter, which ends the demo as any key but space does.
     if (!restartIfFinal()) demo._webType(13);
   });
-  canvas.addEventListener('click', () => {
+  window.addEventListener('click', () => {
     if (!lastPointerWasTouch) restartIfFinal();
   });
   window.addEventListener('dblclick', () => {
