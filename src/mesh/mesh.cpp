@@ -317,9 +317,10 @@ struct CellCorners {
 
 // Whether every sample of a cell lies in nextField, from its corners alone: its edge points lie
 // less than 16 raw units left of or above the edges' ends, and its samples less than 16 more left of
-// or above the line between their row's ends. Each corner is held to the same box: at least 30 raw
-// units below row 0 and right of column -160, above row 197 and left of column 480, so that the
-// first and last samples' indices lie within 0 to 31999 (which the cells of the top row miss).
+// or above the line between their row's ends. Each corner is held to the same box, y from 30 raw
+// units to below 197.0 and x from 30 raw units past -160.0 to below 480.0, so that every sample's
+// source row is 0 to 196 and its index 0 to 31999. (The cells of the top row, at y = 0, take the
+// clamped way.)
 inline bool cellInside(const CellCorners& c) {
     const __m128i low = _mm_setr_epi32(-FIELD_WIDTH * 65536 + 29, 29, -FIELD_WIDTH * 65536 + 29, 29);
     const __m128i high = _mm_setr_epi32(3 * FIELD_WIDTH * 65536, 197 * 65536, 3 * FIELD_WIDTH * 65536, 197 * 65536);
@@ -463,7 +464,7 @@ void meshRelaxPlain() { relaxWith<settleSprings>(); }
 // The first cell is only indexed (in the way that takes any cell), the last only gathered.
 void meshWarpPlain() {
     alignas(16) CellIndices indices[2];
-    uint8_t* previousOut = nullptr;
+    uint8_t* previousOut = fireField;  // not written by the first cell
     int n = 0;
     for (int b = 0; b < MESH_ROWS - 1; ++b) {
         for (int a = 0; a < MESH_COLUMNS - 1; ++a, ++n) {
