@@ -52,6 +52,7 @@ TEST(KeyDecoder, SequencesBecomeZeroAndTheScanCode) {
         {"\x1b[18~", {0, 0x41}},  {"\x1b[19~", {0, 0x42}},   {"\x1b[20~", {0, 0x43}},
         {"\x1b[21~", {0, 0x44}},  {"\x1b[21;5~", {0, 0x44}}, {"\x1b[[A", {0, 0x3B}},
         {"\x1b[[E", {0, 0x3F}},  // the Linux console's F1 and F5
+        {"\x1b[Z", {0, 0x0F}},   // back-tab: Shift+Tab
     };
     for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.codes) << show(c.bytes);
 }
@@ -70,9 +71,8 @@ TEST(KeyDecoder, CharactersPassThroughAndUnknownSequencesVanish) {
         {"\xc3\xa9", {0xC3, 0xA9}},  // UTF-8 bytes, one character each
         {"x\x1b[Ay", {'x', 0, 0x48, 'y'}},
         {"\x1b[A\x1b[B", {0, 0x48, 0, 0x50}},
-        {"\x1b[24~", {}},   // F12: no code on the PC's character keyboard
-        {"\x1b[200~", {}},  // other sequences say nothing
-        {"\x1b[Zq", {'q'}},
+        {"\x1b[24~", {}},                               // F12: no code on the PC's character keyboard
+        {"\x1b[200~", {}},                              // other sequences say nothing
         {"\x1b[123456789012345678901234567~z", {'z'}},  // too long to be a key
         // The terminal's late answers to the start-up queries: nothing of them is a key.
         {"\x1b_Gi=31;OK\x1b\\q", {'q'}},

@@ -319,6 +319,34 @@ TEST(Program, TerminalsItCannotUseGetOneLine) {
     }
 }
 
+TEST(Program, AnswersTooLateAreNeitherUsedNorTakenForKeys) {
+    // Past the half second the program waits, it draws half blocks; answers that come later still
+    // are read as input, where they must not count as the key that starts the run-out.
+    struct Case {
+        const char* what;
+        PtyTerminal terminal;
+    };
+    const Case cases[] = {
+        {"kitty graphics, cell size and attributes a second late", {"\x1b[?62;4c", true, 6, 13, true, 1.0}},
+        {"no answer at all", {"", false, 0, 0, true, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtySession s =
+            runInPty({PROGRAM}, 100, 30, RUN_DIRECTORY, {"COLORTERM=truecolor"}, {{4.0, "x"}}, 20, 0, c.terminal);
+        ASSERT_TRUE(s.exited) << "ended by signal " << s.exitSignal;
+        EXPECT_EQ(s.exitStatus, 0);
+        // Only the key at 4 seconds ends the demo; an answer taken for a key ends it at about 2.7.
+        EXPECT_GE(s.seconds, 4.0);
+        VtModel vt(100, 30);
+        vt.feed(s.output);
+        expectTerminalGivenBack(vt);
+        EXPECT_EQ(vt.images(), 0);
+        EXPECT_GT(vt.synchronizedFrames(), 10);
+        EXPECT_EQ(vt.rowText(14).substr(10, CREDIT.size()), CREDIT);
+    }
+}
+
 TEST(Program, TinyTerminalShowsTheNoteInWholeWords) {
     struct Case {
         const char* what;

@@ -42,11 +42,17 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
     bool terminated = false;
     size_t scanned = 0;  // how far the output was searched for queries
     bool kittyAsked = false, sizeAsked = false;
+    std::string answer;  // to the queries, written once it is due
+    double answerDue = 0;
     while (true) {
         const double elapsed = now() - start;
         while (nextKey < keys.size() && elapsed >= keys[nextKey].at) {
             if (write(master, keys[nextKey].text.data(), keys[nextKey].text.size()) < 0) break;
             ++nextKey;
+        }
+        if (!answer.empty() && elapsed >= answerDue) {
+            if (write(master, answer.data(), answer.size()) < 0) break;
+            answer.clear();
         }
         if (!terminated && elapsed >= maxSeconds) {
             kill(child, SIGTERM);
@@ -67,7 +73,6 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
             for (size_t at = session.output.find("\x1b[c", from); at != std::string::npos;
                  at = session.output.find("\x1b[c", at + 1)) {
                 if (at + 3 <= scanned) continue;
-                std::string answer;
                 if (terminal.cellWidth > 0 && !terminal.sizeInAnswer) {
                     winsize size{};
                     size.ws_col = static_cast<unsigned short>(columns);
@@ -81,8 +86,12 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
                     answer += "\x1b[6;" + std::to_string(terminal.cellHeight) + ";" +
                               std::to_string(terminal.cellWidth) + "t";
                 if (!terminal.attributes.empty()) answer += terminal.attributes;
-                if (!answer.empty() && write(master, answer.data(), answer.size()) < 0) break;
+                answerDue = elapsed + terminal.answerDelay;
                 kittyAsked = sizeAsked = false;
+            }
+            if (!answer.empty() && terminal.answerDelay <= 0) {
+                if (write(master, answer.data(), answer.size()) < 0) break;
+                answer.clear();
             }
             scanned = session.output.size();
         } else if (process.waitForExit(0)) {

@@ -18,6 +18,7 @@ struct PtyTerminal {
     bool kitty = false;                 // answers the kitty graphics query OK
     int cellWidth = 0, cellHeight = 0;  // > 0: the cell size in pixels it tells
     bool sizeInAnswer = true;           // tells it in the answer to CSI 16 t, else in the window size
+    double answerDelay = 0;             // seconds between the queries and the answers, sent at once
 };
 // An xterm without graphics, xterm -ti vt340 (sixels), and kitty (its graphics).
 const PtyTerminal PLAIN_TERMINAL{};

@@ -12,6 +12,8 @@ work=$(mktemp -d)
 socket="emberflow-term-test-$scenario-$$"
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
+  # The server leaves its socket behind.
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
   # The pane's shell may still be writing its last file as the server goes.
   for _ in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && break; sleep 0.2; done
   return 0

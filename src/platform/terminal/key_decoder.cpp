@@ -18,6 +18,7 @@ uint8_t letterKey(uint8_t final) {
     case 'Q': return functionKeyScanCode(2);
     case 'R': return functionKeyScanCode(3);
     case 'S': return functionKeyScanCode(4);
+    case 'Z': return SHIFT_TAB_SCAN_CODE;  // back-tab, as Shift+Tab
     default: return 0;
     }
 }

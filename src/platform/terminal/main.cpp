@@ -271,8 +271,11 @@ void hostPollInput() {
     service();
     if (!readingKeys) return;
     // A byte at a time, so that what follows the key that starts the run-out stays for the shell.
+    // The bytes of one pass were there together and share its time: on a busy machine the reads
+    // of one sequence may lie further apart than the wait that tells a lone Esc from a sequence.
     uint8_t byte;
     bool any = false;
+    int64_t now = tty::monotonicNs();
     while (readingKeys && tty::readInput(&byte, 1) > 0) {
         any = true;
         // Ctrl+C ends the program at once, as closing the window does: terminal restored, status 0.
@@ -284,11 +287,12 @@ void hostPollInput() {
         if (byte == CTRL_Z) {
             tty::raiseSuspend();
             service();
+            now = tty::monotonicNs();
             continue;
         }
-        keyDecoder.feed(&byte, 1, tty::monotonicNs(), pushKey, nullptr);
+        keyDecoder.feed(&byte, 1, now, pushKey, nullptr);
     }
-    if (!any) keyDecoder.expire(tty::monotonicNs(), pushKey, nullptr);
+    if (!any) keyDecoder.expire(now, pushKey, nullptr);
 }
 
 void hostScreenChanged() {
