@@ -1,5 +1,6 @@
 // emberflow-sqrt-check: shows over every 32-bit argument that the spring length's shortcut, in
-// its plain form and in the AVX2 and AVX-512 paths', gives fixedSqrt's value, which the spring step relies on.
+// its plain form (and its baseline x86-64 vector form) and in the AVX2 and AVX-512 paths', gives
+// fixedSqrt's value, which the spring step relies on.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -28,6 +29,9 @@ void checkRange(int64_t first, int64_t last, VectorPath path, Tally& tally) {
         int32_t squared[16], lengths[16] = {};
         for (int lane = 0; lane < 16; ++lane) squared[lane] = static_cast<int32_t>(base + lane);
 #if defined(EMBERFLOW_X86_PATHS)
+        // The plain path's four lanes at a time, beside the scalar shortcut below.
+        if (path == VectorPath::Plain)
+            for (int lane = 0; lane < 16; lane += 4) springLengthsPlain(squared + lane, lengths + lane);
         if (path == VectorPath::Avx512) springLengthsAvx512(squared, lengths);
         if (path == VectorPath::Avx2) {
             springLengthsAvx2(squared, lengths);
@@ -40,6 +44,10 @@ void checkRange(int64_t first, int64_t last, VectorPath path, Tally& tally) {
             int32_t fast = wide ? lengths[lane] : springLength(v).raw;
             if (fast != plain && ++mismatches <= 3)
                 std::printf("mismatch at raw %d: %d against %d\n", squared[lane], fast, plain);
+#if defined(EMBERFLOW_X86_PATHS)
+            if (!wide && lengths[lane] != plain && ++mismatches <= 3)
+                std::printf("mismatch in four lanes at raw %d: %d against %d\n", squared[lane], lengths[lane], plain);
+#endif
         }
         checked += 16;
     }

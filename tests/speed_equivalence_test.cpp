@@ -160,10 +160,14 @@ std::vector<int32_t> springLengthArguments() {
 TEST_P(OnEachPath, TrailAtRandomPhasesAndLengths) {
     std::mt19937 random(11);
     static Block fast, plain;
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 240; ++round) {
         orbitPhase = Fixed::fromRaw(static_cast<int32_t>(random()));
-        // Some trails whose dot angles wrap past the largest Fixed to the most negative one.
+        // Some trails whose dot angles wrap past the largest Fixed to the most negative one, some
+        // whose dot angles climb through zero, and some whose lobe angles wrap.
         if (round < 20) orbitPhase = Fixed::fromRaw(INT32_MAX - static_cast<int32_t>(random() % 400000));
+        if (round >= 20 && round < 40) orbitPhase = Fixed::fromRaw(-static_cast<int32_t>(random() % 400000));
+        if (round >= 40 && round < 60)
+            orbitPhase = Fixed::fromRaw((INT32_MAX - static_cast<int32_t>(random() % 2000000)) / 5);
         pulsePhase = Fixed::fromRaw(static_cast<int32_t>(random()));
         orbitSwing = fixedSin(orbitPhase) * Fixed::fromInt(8);
         trailLength = round % 2 ? 701 : 1 + 2 * static_cast<int32_t>(random() % 351);
@@ -197,7 +201,9 @@ TEST_F(SpeedEquivalence, VectorSpringLengthsEqualFixedSqrt) {
         void (*lengths)(const int32_t*, int32_t*);
         size_t lanes;
     };
-    const Path paths[] = {{VectorPath::Avx2, springLengthsAvx2, 8}, {VectorPath::Avx512, springLengthsAvx512, 16}};
+    const Path paths[] = {{VectorPath::Plain, springLengthsPlain, 4},
+                          {VectorPath::Avx2, springLengthsAvx2, 8},
+                          {VectorPath::Avx512, springLengthsAvx512, 16}};
     std::vector<int32_t> arguments = springLengthArguments();
     for (const Path& p : paths) {
         if (!vectorPathRunnable(p.path)) continue;

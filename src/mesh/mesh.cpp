@@ -2,6 +2,7 @@
 #include "mesh/mesh.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "fire/fields.h"
@@ -96,19 +97,114 @@ void measure(int slot, const MeshNode& a, const MeshNode& b, Fixed rest) {
 
 // The length and force factor of a spring are the same whichever end is the centre, since the
 // squares do not change when the separation changes sign; only the impulse's separation does.
+EMBERFLOW_INLINE void settleSpring(SpringBatch& batch, int k, Fixed length) {
+    Fixed dx = Fixed::fromRaw(batch.dx[k]), dy = Fixed::fromRaw(batch.dy[k]);
+    Fixed f = (Fixed::fromRaw(batch.rest[k]) - length) * SPRING_CONSTANT;
+    batch.farX[k] = (dx * f).raw;
+    batch.farY[k] = (dy * f).raw;
+    // Formed from the negated separation, as (-dx) f and -(dx f) can round differently.
+    batch.nearX[k] = ((-dx) * f).raw;
+    batch.nearY[k] = ((-dy) * f).raw;
+}
+
 EMBERFLOW_INLINE void settleSprings(SpringBatch& batch) {
-    for (int k = 0; k < SPRING_SLOTS; ++k) {
-        Fixed dx = Fixed::fromRaw(batch.dx[k]), dy = Fixed::fromRaw(batch.dy[k]);
-        Fixed f = (Fixed::fromRaw(batch.rest[k]) - springLength(Fixed::fromRaw(batch.squared[k]))) * SPRING_CONSTANT;
-        batch.farX[k] = (dx * f).raw;
-        batch.farY[k] = (dy * f).raw;
-        // Formed from the negated separation, as (-dx) f and -(dx f) can round differently.
-        batch.nearX[k] = ((-dx) * f).raw;
-        batch.nearY[k] = ((-dy) * f).raw;
+    for (int k = 0; k < SPRING_SLOTS; ++k) settleSpring(batch, k, springLength(Fixed::fromRaw(batch.squared[k])));
+}
+
+#if defined(EMBERFLOW_X86_PATHS)
+
+// springLength of 4 squared lengths: the truncated double root of squared x 2^16 is the integer
+// root itself (the product is below 2^47, so exact, and no root of a non-square lies within half
+// a unit in the last place of a whole number), and the remainder, exact in doubles too, says where
+// that is newtonSqrt's result, as in springLength; fixedSqrt gives the other lanes.
+EMBERFLOW_INLINE void springLengths4(const int32_t* squaredLengths, int32_t* lengths) {
+    const __m128i squared = _mm_loadu_si128(reinterpret_cast<const __m128i*>(squaredLengths));
+    __m128i roots[2];
+    int certain = 0;
+    for (int h = 0; h < 2; ++h) {
+        __m128d n =
+            _mm_mul_pd(_mm_cvtepi32_pd(h == 0 ? squared : _mm_unpackhi_epi64(squared, squared)), _mm_set1_pd(65536.0));
+        roots[h] = _mm_cvttpd_epi32(_mm_sqrt_pd(n));
+        __m128d s = _mm_cvtepi32_pd(roots[h]);
+        __m128d remainder = _mm_sub_pd(n, _mm_mul_pd(s, s));
+        __m128d sure = _mm_cmplt_pd(remainder, _mm_sub_pd(_mm_add_pd(s, s), _mm_set1_pd(16900.0)));
+        certain |= _mm_movemask_pd(sure) << (2 * h);
+    }
+    __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(0x400000), squared),
+                                   _mm_cmpgt_epi32(squared, _mm_set1_epi32(0x7FFEFFFF)));
+    int quick = certain & ~_mm_movemask_ps(_mm_castsi128_ps(outside));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lengths), _mm_unpacklo_epi64(roots[0], roots[1]));
+    if (quick == 0xF) return;
+    // The table below 64.0 and the few arguments the shortcut cannot settle.
+    for (int lane = 0; lane < 4; ++lane)
+        if (!(quick >> lane & 1)) lengths[lane] = fixedSqrt(Fixed::fromRaw(squaredLengths[lane])).raw;
+}
+
+// All the lengths first, 4 at a time, then the impulses one spring at a time.
+EMBERFLOW_INLINE void settleSpringsX86(SpringBatch& batch) {
+    alignas(16) int32_t lengths[SPRING_SLOTS];
+    for (int k = 0; k < SPRING_SLOTS; k += 4) springLengths4(batch.squared + k, lengths + k);
+    for (int k = 0; k < SPRING_SLOTS; ++k) settleSpring(batch, k, Fixed::fromRaw(lengths[k]));
+}
+
+#endif
+
+// Where a node's column or row lies: on the first border, first inside, further inside, last
+// inside or on the last border. Whether a neighbour is a centre, an interior node, follows from the
+// bands of the node's column and row alone, so the gather below needs no test at run time.
+enum Band { FIRST_BORDER, FIRST_INSIDE, INSIDE, LAST_INSIDE, LAST_BORDER };
+
+constexpr bool centreAlong(Band band, int step) {
+    switch (band) {
+    case FIRST_BORDER: return step == 1;
+    case FIRST_INSIDE: return step >= 0;
+    case INSIDE: return true;
+    case LAST_INSIDE: return step <= 0;
+    case LAST_BORDER: return step == -1;
+    }
+    return false;
+}
+
+// Node (i, j) gathers the impulses of the springs whose other end is a centre. The sums wrap, so
+// their order does not matter. Positions are not read again, so an interior node can move and be
+// damped as soon as its impulses are in.
+template <Band I, Band J>
+EMBERFLOW_INLINE void gatherImpulses(int i, int j) {
+    constexpr auto centre = [](int di, int dj) { return centreAlong(I, di) && centreAlong(J, dj); };
+    const SpringBatch& s = springBatch;
+    MeshNode& n = meshNode(i, j);
+    uint32_t vx = static_cast<uint32_t>(n.vx.raw), vy = static_cast<uint32_t>(n.vy.raw);
+    auto gather = [&vx, &vy](const int32_t* x, const int32_t* y, int slot) {
+        vx += static_cast<uint32_t>(x[slot]);
+        vy += static_cast<uint32_t>(y[slot]);
+    };
+    if constexpr (centre(-1, 0)) gather(s.farX, s.farY, rightSlot(i - 1, j));
+    if constexpr (centre(1, 0)) gather(s.nearX, s.nearY, rightSlot(i, j));
+    if constexpr (centre(0, -1)) gather(s.farX, s.farY, downSlot(i, j - 1));
+    if constexpr (centre(0, 1)) gather(s.nearX, s.nearY, downSlot(i, j));
+    if constexpr (centre(-1, -1)) gather(s.farX, s.farY, downRightSlot(i - 1, j - 1));
+    if constexpr (centre(1, 1)) gather(s.nearX, s.nearY, downRightSlot(i, j));
+    if constexpr (centre(-1, 1)) gather(s.farX, s.farY, upRightSlot(i - 1, j + 1));
+    if constexpr (centre(1, -1)) gather(s.nearX, s.nearY, upRightSlot(i, j));
+    n.vx = Fixed::fromRaw(static_cast<int32_t>(vx));
+    n.vy = Fixed::fromRaw(static_cast<int32_t>(vy));
+    // Border nodes never move; their velocities take the impulses and nothing reads them.
+    if constexpr (centre(0, 0)) {
+        n.x += n.vx;
+        n.y += n.vy;
+        n.vx = n.vx * VELOCITY_DAMPING;
+        n.vy = n.vy * VELOCITY_DAMPING;
     }
 }
 
-constexpr bool isCentre(int i, int j) { return i > 0 && i < MESH_COLUMNS - 1 && j > 0 && j < MESH_ROWS - 1; }
+template <Band I>
+EMBERFLOW_INLINE void gatherColumn(int i) {
+    gatherImpulses<I, FIRST_BORDER>(i, 0);
+    gatherImpulses<I, FIRST_INSIDE>(i, 1);
+    for (int j = 2; j < MESH_ROWS - 2; ++j) gatherImpulses<I, INSIDE>(i, j);
+    gatherImpulses<I, LAST_INSIDE>(i, MESH_ROWS - 2);
+    gatherImpulses<I, LAST_BORDER>(i, MESH_ROWS - 1);
+}
 
 // The spring step, with the impulses worked out by settle.
 template <void (*Settle)(SpringBatch&)>
@@ -127,36 +223,11 @@ EMBERFLOW_INLINE void relaxWith() {
     for (int k = SPRING_COUNT; k < SPRING_SLOTS; ++k) measure(k, meshNode(0, 0), meshNode(1, 0), axialColumn);
     Settle(springBatch);
 
-    // Each node gathers the impulses of the springs whose other end is an interior node, a centre.
-    // The sums wrap, so their order does not matter. Positions are not read again, so an interior
-    // node can move and be damped as soon as its impulses are in.
-    const SpringBatch& s = springBatch;
-    for (int i = 0; i < MESH_COLUMNS; ++i) {
-        for (int j = 0; j < MESH_ROWS; ++j) {
-            MeshNode& n = meshNode(i, j);
-            uint32_t vx = static_cast<uint32_t>(n.vx.raw), vy = static_cast<uint32_t>(n.vy.raw);
-            auto gather = [&vx, &vy](const int32_t* x, const int32_t* y, int slot) {
-                vx += static_cast<uint32_t>(x[slot]);
-                vy += static_cast<uint32_t>(y[slot]);
-            };
-            if (isCentre(i - 1, j)) gather(s.farX, s.farY, rightSlot(i - 1, j));
-            if (isCentre(i + 1, j)) gather(s.nearX, s.nearY, rightSlot(i, j));
-            if (isCentre(i, j - 1)) gather(s.farX, s.farY, downSlot(i, j - 1));
-            if (isCentre(i, j + 1)) gather(s.nearX, s.nearY, downSlot(i, j));
-            if (isCentre(i - 1, j - 1)) gather(s.farX, s.farY, downRightSlot(i - 1, j - 1));
-            if (isCentre(i + 1, j + 1)) gather(s.nearX, s.nearY, downRightSlot(i, j));
-            if (isCentre(i - 1, j + 1)) gather(s.farX, s.farY, upRightSlot(i - 1, j + 1));
-            if (isCentre(i + 1, j - 1)) gather(s.nearX, s.nearY, upRightSlot(i, j));
-            n.vx = Fixed::fromRaw(static_cast<int32_t>(vx));
-            n.vy = Fixed::fromRaw(static_cast<int32_t>(vy));
-            // Border nodes never move; their velocities take the impulses and nothing reads them.
-            if (!isCentre(i, j)) continue;
-            n.x += n.vx;
-            n.y += n.vy;
-            n.vx = n.vx * VELOCITY_DAMPING;
-            n.vy = n.vy * VELOCITY_DAMPING;
-        }
-    }
+    gatherColumn<FIRST_BORDER>(0);
+    gatherColumn<FIRST_INSIDE>(1);
+    for (int i = 2; i < MESH_COLUMNS - 2; ++i) gatherColumn<INSIDE>(i);
+    gatherColumn<LAST_INSIDE>(MESH_COLUMNS - 2);
+    gatherColumn<LAST_BORDER>(MESH_COLUMNS - 1);
 }
 
 // Corners this close to the field keep every sum of the warp far from wrapping.
@@ -234,108 +305,87 @@ EMBERFLOW_INLINE void warpWith() {
 
 #if defined(EMBERFLOW_X86_PATHS)
 
+// A node's record as one vector: x, y, vx, vy.
+static_assert(sizeof(MeshNode) == 16 && offsetof(MeshNode, y) == 4, "a node is read as four lanes");
+inline __m128i nodeLanes(const MeshNode& n) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&n)); }
+
+// A cell's two top corners, x then y of the left one and of the right one, and the same of its two
+// bottom corners.
+struct CellCorners {
+    __m128i top, bottom;
+};
+
 // Whether every sample of a cell lies in nextField, from its corners alone: its edge points lie
 // less than 16 raw units left of or above the edges' ends, and its samples less than 16 more left of
-// or above the line between their row's ends.
-bool cellInside(const WarpCell& c, const MeshNode& bl, const MeshNode& br) {
-    constexpr int32_t LIMIT = 1 << 28;
-    const int32_t xs[] = {c.leftX, c.rightX, bl.x.raw, br.x.raw}, ys[] = {c.leftY, c.rightY, bl.y.raw, br.y.raw};
-    int32_t xLow = std::min({xs[0], xs[1], xs[2], xs[3]}), xHigh = std::max({xs[0], xs[1], xs[2], xs[3]});
-    int32_t yLow = std::min({ys[0], ys[1], ys[2], ys[3]}), yHigh = std::max({ys[0], ys[1], ys[2], ys[3]});
-    if (xLow <= -LIMIT || xHigh >= LIMIT || yLow <= -LIMIT || yHigh >= LIMIT) return false;
-    int32_t firstRow = (yLow - 30) >> 16, lastRow = yHigh >> 16;
-    int32_t firstColumn = (xLow - 30) >> 16, lastColumn = xHigh >> 16;
-    return firstRow >= 0 && lastRow < ROW_OFFSET_COUNT && firstColumn + FIELD_WIDTH * firstRow + FIELD_WIDTH >= 0 &&
-           lastColumn + FIELD_WIDTH * lastRow + FIELD_WIDTH < FIELD_SIZE;
-}
-
-// An edge point's values in four destination rows from row first on, a row apart (the sums wrap).
-inline __m128i rowLanes(int32_t start, int32_t step, uint32_t first) {
-    auto d = static_cast<uint32_t>(step), s = static_cast<uint32_t>(start) + first * d;
-    return _mm_setr_epi32(static_cast<int>(s), static_cast<int>(s + d), static_cast<int>(s + 2 * d),
-                          static_cast<int>(s + 3 * d));
+// or above the line between their row's ends. Each corner is held to the same box, y from 30 raw
+// units to below 197.0 and x from 30 raw units past -160.0 to below 480.0, so that every sample's
+// source row is 0 to 196 and its index 0 to 31999. (The cells of the top row, at y = 0, take the
+// clamped way.)
+inline bool cellInside(const CellCorners& c) {
+    const __m128i low = _mm_setr_epi32(-FIELD_WIDTH * 65536 + 29, 29, -FIELD_WIDTH * 65536 + 29, 29);
+    const __m128i high = _mm_setr_epi32(3 * FIELD_WIDTH * 65536, 197 * 65536, 3 * FIELD_WIDTH * 65536, 197 * 65536);
+    __m128i within = _mm_and_si128(_mm_cmpgt_epi32(c.top, low), _mm_cmpgt_epi32(high, c.top));
+    within = _mm_and_si128(within, _mm_and_si128(_mm_cmpgt_epi32(c.bottom, low), _mm_cmpgt_epi32(high, c.bottom)));
+    return _mm_movemask_epi8(within) == 0xFFFF;
 }
 
 // A cell's 256 source indices: by half (rows 0-7, 8-15), then sample, then row.
 using CellIndices = uint16_t[2][MESH_CELL_SIZE][8];
 
-// Works out a cell's source indices in baseline x86-64 vector code, one sample of eight destination
-// rows per step, each 32-bit lane following one row. Clamped takes any cell, its sums wrapping;
-// else every sample must lie in nextField (cellInside).
-class CellIndexer {
-public:
-    CellIndexer(const WarpCell& c, CellIndices& indices) : indices_(indices) {
-        lx_[0] = rowLanes(c.leftX, c.leftStepX, 0);
-        lx_[1] = rowLanes(c.leftX, c.leftStepX, 4);
-        ly_[0] = rowLanes(c.leftY, c.leftStepY, 0);
-        ly_[1] = rowLanes(c.leftY, c.leftStepY, 4);
-        rx_[0] = rowLanes(c.rightX, c.rightStepX, 0);
-        rx_[1] = rowLanes(c.rightX, c.rightStepX, 4);
-        ry_[0] = rowLanes(c.rightY, c.rightStepY, 0);
-        ry_[1] = rowLanes(c.rightY, c.rightStepY, 4);
-        auto eightRows = [](int32_t step) { return _mm_set1_epi32(static_cast<int>(8 * static_cast<uint32_t>(step))); };
-        lxOn_ = eightRows(c.leftStepX);
-        lyOn_ = eightRows(c.leftStepY);
-        rxOn_ = eightRows(c.rightStepX);
-        ryOn_ = eightRows(c.rightStepY);
-    }
+// Four destination rows of a cell: the first sample's point and the step between samples, each
+// 32-bit lane following one row.
+struct RowGroup {
+    __m128i px, py, sx, sy;
+};
 
-    // Step t of 32: sample t % 16 of the rows of half t / 16.
-    template <bool Clamped>
-    EMBERFLOW_INLINE void step(int t) {
-        // The whole pixels are the upper halves of the lanes: an arithmetic shift gives the column
-        // and a multiply-add weighs the row.
-        const __m128i rowWeight = _mm_set1_epi32(FIELD_WIDTH << 16), weights = _mm_set1_epi32(FIELD_WIDTH << 16 | 1);
+// The cell's four groups of rows, 0-3 to 12-15: the edges' points in rows 0 to 3 from the corners
+// and the edges' steps, turned so that each vector holds one coordinate, then four rows on for each
+// group. The sums wrap, as the edges' do.
+EMBERFLOW_INLINE void rowGroups(const CellCorners& c, RowGroup (&groups)[4]) {
+    const __m128i steps = _mm_srai_epi32(_mm_sub_epi32(c.bottom, c.top), 4);
+    const __m128i row1 = _mm_add_epi32(c.top, steps), row2 = _mm_add_epi32(row1, steps);
+    const __m128i row3 = _mm_add_epi32(row2, steps);
+    const __m128i low01 = _mm_unpacklo_epi32(c.top, row1), low23 = _mm_unpacklo_epi32(row2, row3);
+    const __m128i high01 = _mm_unpackhi_epi32(c.top, row1), high23 = _mm_unpackhi_epi32(row2, row3);
+    __m128i lx = _mm_unpacklo_epi64(low01, low23), ly = _mm_unpackhi_epi64(low01, low23);
+    __m128i rx = _mm_unpacklo_epi64(high01, high23), ry = _mm_unpackhi_epi64(high01, high23);
+    const __m128i fourRows = _mm_slli_epi32(steps, 2);
+    const __m128i lxOn = _mm_shuffle_epi32(fourRows, 0x00), lyOn = _mm_shuffle_epi32(fourRows, 0x55);
+    const __m128i rxOn = _mm_shuffle_epi32(fourRows, 0xAA), ryOn = _mm_shuffle_epi32(fourRows, 0xFF);
+    for (int g = 0; g < 4; ++g) {
+        if (g > 0) {
+            lx = _mm_add_epi32(lx, lxOn);
+            ly = _mm_add_epi32(ly, lyOn);
+            rx = _mm_add_epi32(rx, rxOn);
+            ry = _mm_add_epi32(ry, ryOn);
+        }
+        groups[g] = {lx, ly, _mm_srai_epi32(_mm_sub_epi32(rx, lx), 4), _mm_srai_epi32(_mm_sub_epi32(ry, ly), 4)};
+    }
+}
+
+// The source indices of one sample of four rows. Clamped takes any point, its sums wrapping; else
+// the point must lie in nextField.
+template <bool Clamped>
+EMBERFLOW_INLINE __m128i sourceIndices(__m128i px, __m128i py) {
+    if (Clamped) {
+        // Column and row as 16-bit halves; the row taken one on and clamped to 1..200.
+        const __m128i weights = _mm_set1_epi32(FIELD_WIDTH << 16 | 1);
         const __m128i rowHalves = _mm_set1_epi32(static_cast<int>(0xFFFF0000u)), nextRow = _mm_set1_epi32(1 << 16);
         const __m128i rowLow = _mm_set1_epi32(1 << 16 | 0x8000),
                       rowHigh = _mm_set1_epi32(ROW_OFFSET_COUNT << 16 | 0x7FFF);
-        int half = t / MESH_CELL_SIZE, m = t % MESH_CELL_SIZE;
-        if (m == 0) {
-            for (int h = 0; h < 2; ++h) {
-                if (half == 1) {
-                    lx_[h] = _mm_add_epi32(lx_[h], lxOn_);
-                    ly_[h] = _mm_add_epi32(ly_[h], lyOn_);
-                    rx_[h] = _mm_add_epi32(rx_[h], rxOn_);
-                    ry_[h] = _mm_add_epi32(ry_[h], ryOn_);
-                }
-                sx_[h] = _mm_srai_epi32(_mm_sub_epi32(rx_[h], lx_[h]), 4);
-                sy_[h] = _mm_srai_epi32(_mm_sub_epi32(ry_[h], ly_[h]), 4);
-                px_[h] = lx_[h];
-                // Inside, one row on is the source row's start, 160 more.
-                py_[h] = Clamped ? ly_[h] : _mm_add_epi32(ly_[h], nextRow);
-            }
-        }
-        __m128i sums[2];
-        for (int h = 0; h < 2; ++h) {
-            if (Clamped) {
-                // Column and row as 16-bit halves; the row taken one on and clamped to 1..200.
-                __m128i both = _mm_or_si128(_mm_srli_epi32(px_[h], 16), _mm_and_si128(py_[h], rowHalves));
-                both = _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(both, nextRow), rowLow), rowHigh);
-                sums[h] = _mm_madd_epi16(both, weights);
-            } else {
-                sums[h] = _mm_add_epi32(_mm_srai_epi32(px_[h], 16), _mm_madd_epi16(py_[h], rowWeight));
-            }
-            px_[h] = _mm_add_epi32(px_[h], sx_[h]);
-            py_[h] = _mm_add_epi32(py_[h], sy_[h]);
-        }
-        // Packing saturates, which leaves any index past 32767 past the end still.
-        __m128i indices = _mm_packs_epi32(sums[0], sums[1]);
-        if (Clamped)
-            indices = _mm_min_epi16(_mm_max_epi16(indices, _mm_setzero_si128()), _mm_set1_epi16(FIELD_SIZE - 1));
-        _mm_store_si128(reinterpret_cast<__m128i*>(indices_[half][m]), indices);
+        __m128i both = _mm_or_si128(_mm_srli_epi32(px, 16), _mm_and_si128(py, rowHalves));
+        both = _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(both, nextRow), rowLow), rowHigh);
+        return _mm_madd_epi16(both, weights);
     }
+    // The whole pixels are the upper halves of the lanes: an arithmetic shift gives the column and
+    // a multiply-add weighs the row, which the caller has taken one on.
+    return _mm_add_epi32(_mm_srai_epi32(px, 16), _mm_madd_epi16(py, _mm_set1_epi32(FIELD_WIDTH << 16)));
+}
 
-private:
-    CellIndices& indices_;
-    __m128i lx_[2], ly_[2], rx_[2], ry_[2], lxOn_, lyOn_, rxOn_, ryOn_;
-    __m128i px_[2], py_[2], sx_[2], sy_[2];
-};
-
-// Destination row r of a cell from its indices. Each sample's byte comes in with the one after it
+// A destination row from its 16 indices, 8 apart. Each sample's byte comes in with the one after it
 // (the last index is 31999, so the pair ends at most at the cooling map's first byte), straight into
 // a vector: one 16-byte store per row.
-EMBERFLOW_INLINE void gatherRow(uint8_t* out, const CellIndices& indices, int r) {
-    const uint16_t* index = &indices[r / 8][0][r % 8];
+EMBERFLOW_INLINE void gatherRow(uint8_t* out, const uint16_t* index) {
     auto pair = [](int i) {
         uint16_t both;
         std::memcpy(&both, nextField + i, 2);
@@ -359,17 +409,43 @@ EMBERFLOW_INLINE void gatherRow(uint8_t* out, const CellIndices& indices, int r)
     even = _mm_insert_epi16(even, pair(index[112]), 7);
     odd = _mm_insert_epi16(odd, pair(index[120]), 7);
     __m128i bytes = _mm_or_si128(_mm_and_si128(even, _mm_set1_epi16(0xFF)), _mm_slli_epi16(odd, 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + FIELD_WIDTH * r), bytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
 }
 
-// One cell's indices worked out while the cell before is gathered, so that the vector work and the
-// loads overlap.
-template <bool Clamped>
-EMBERFLOW_INLINE void indexWhileGathering(CellIndexer& next, uint8_t* out, const CellIndices* indices) {
-    for (int r = 0; r < MESH_CELL_SIZE; ++r) {
-        next.step<Clamped>(2 * r);
-        if (indices != nullptr) gatherRow(out, *indices, r);
-        next.step<Clamped>(2 * r + 1);
+// One cell's source indices, one sample of eight rows per step, while the cell before it (if
+// Gather) is gathered a row every two steps, so that the vector work and the loads overlap.
+// Clamped takes any cell; else every sample must lie in nextField (cellInside).
+template <bool Clamped, bool Gather>
+EMBERFLOW_INLINE void indexWhileGathering(const CellCorners& c, CellIndices& indices, uint8_t* previousOut,
+                                          const CellIndices& previous) {
+    RowGroup groups[4];
+    rowGroups(c, groups);
+    for (int half = 0; half < 2; ++half) {
+        RowGroup a = groups[2 * half], b = groups[2 * half + 1];
+        if (!Clamped) {
+            // Inside, one row on is the source row's start, 160 more.
+            a.py = _mm_add_epi32(a.py, _mm_set1_epi32(1 << 16));
+            b.py = _mm_add_epi32(b.py, _mm_set1_epi32(1 << 16));
+        }
+        auto step = [&](int m) {
+            __m128i both = _mm_packs_epi32(sourceIndices<Clamped>(a.px, a.py), sourceIndices<Clamped>(b.px, b.py));
+            // Packing saturates, which leaves any index past 32767 past the end still.
+            if (Clamped) both = _mm_min_epi16(_mm_max_epi16(both, _mm_setzero_si128()), _mm_set1_epi16(FIELD_SIZE - 1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(indices[half][m]), both);
+            a.px = _mm_add_epi32(a.px, a.sx);
+            a.py = _mm_add_epi32(a.py, a.sy);
+            b.px = _mm_add_epi32(b.px, b.sx);
+            b.py = _mm_add_epi32(b.py, b.sy);
+        };
+        // Rows 8 half to 8 half + 7 of the cell before.
+        uint8_t* out = previousOut + 8 * FIELD_WIDTH * half;
+        const uint16_t* index = &previous[half][0][0];
+#pragma GCC unroll 8
+        for (int m = 0; m < MESH_CELL_SIZE; m += 2, out += FIELD_WIDTH, ++index) {
+            step(m);
+            if (Gather) gatherRow(out, index);
+            step(m + 1);
+        }
     }
 }
 
@@ -377,31 +453,38 @@ EMBERFLOW_INLINE void indexWhileGathering(CellIndexer& next, uint8_t* out, const
 
 }  // namespace
 
+#if defined(EMBERFLOW_X86_PATHS)
+void springLengthsPlain(const int32_t* squared, int32_t* lengths) { springLengths4(squared, lengths); }
+void meshRelaxPlain() { relaxWith<settleSpringsX86>(); }
+#else
 void meshRelaxPlain() { relaxWith<settleSprings>(); }
+#endif
 
 #if defined(EMBERFLOW_X86_PATHS)
+// The first cell is only indexed (in the way that takes any cell), the last only gathered.
 void meshWarpPlain() {
     alignas(16) CellIndices indices[2];
-    uint8_t* previousOut = nullptr;
-    const CellIndices* previous = nullptr;
+    uint8_t* previousOut = fireField;  // not written by the first cell
     int n = 0;
     for (int b = 0; b < MESH_ROWS - 1; ++b) {
         for (int a = 0; a < MESH_COLUMNS - 1; ++a, ++n) {
-            const MeshNode& tl = meshNode(a, b);
-            const MeshNode& tr = meshNode(a + 1, b);
-            const MeshNode& bl = meshNode(a, b + 1);
-            const MeshNode& br = meshNode(a + 1, b + 1);
-            const WarpCell cell = warpCell(a, b, tl, tr, bl, br);
-            CellIndexer next(cell, indices[n & 1]);
-            if (cellInside(cell, bl, br))
-                indexWhileGathering<false>(next, previousOut, previous);
+            const MeshNode* tl = &meshNode(a, b);
+            const MeshNode* tr = tl + MESH_ROWS;
+            const CellCorners corners = {_mm_unpacklo_epi64(nodeLanes(tl[0]), nodeLanes(tr[0])),
+                                         _mm_unpacklo_epi64(nodeLanes(tl[1]), nodeLanes(tr[1]))};
+            CellIndices& next = indices[n & 1];
+            const CellIndices& previous = indices[(n + 1) & 1];
+            if (n == 0)
+                indexWhileGathering<true, false>(corners, next, previousOut, previous);
+            else if (cellInside(corners))
+                indexWhileGathering<false, true>(corners, next, previousOut, previous);
             else
-                indexWhileGathering<true>(next, previousOut, previous);
-            previousOut = cell.out;
-            previous = &indices[n & 1];
+                indexWhileGathering<true, true>(corners, next, previousOut, previous);
+            previousOut = fireField + 2560 * b + 16 * a;
         }
     }
-    for (int r = 0; r < MESH_CELL_SIZE; ++r) gatherRow(previousOut, *previous, r);
+    for (int r = 0; r < MESH_CELL_SIZE; ++r)
+        gatherRow(previousOut + FIELD_WIDTH * r, &indices[(n + 1) & 1][r / 8][0][r % 8]);
 }
 #else
 // Elsewhere the plain path's small cells go row by row.

@@ -83,6 +83,8 @@ EMBERFLOW_INLINE void warpRowSmall(uint8_t* out, int32_t lx, int32_t ly, int32_t
 }
 
 #if defined(EMBERFLOW_X86_PATHS)
+// springLength of 4 squared lengths at once, raw values in and out, in baseline x86-64 vector code.
+void springLengthsPlain(const int32_t* squared, int32_t* lengths);
 // A small cell (corners within 2^28 raw units of the origin), each destination row picked in two
 // halves of eight samples from tables of 16 bytes of up to eight source rows, in AVX2; the rows
 // that do not fit go through warpRowSmall. Always done.

@@ -38,6 +38,12 @@ std::vector<std::string> programEnvironment(std::vector<std::string> display) {
     return display;
 }
 
+// The grey of the faded-in credit line, DAC entry 7 at 38: 154 in each component.
+constexpr uint32_t CREDIT_GREY = 0x9A9A9A;
+long creditGreyPixels(const Screenshot& shot) {
+    return std::count(shot.pixels.begin(), shot.pixels.end(), CREDIT_GREY);
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -86,6 +92,28 @@ protected:
 
     void checkResizes(Window w, Process& program);
 
+    // Grabs until the credit line shows in its final grey, for up to 20 seconds: the fade is over
+    // and the final page is up, and a key now ends it. False when it never shows.
+    bool waitForTheFinalPage(Window w, Screenshot& shot) {
+        int64_t end = monotonicMicroseconds() + 20'000'000;
+        do {
+            shot = grabWindow(x.display, w);
+            if (creditGreyPixels(shot) > 500) return true;
+            sleepMilliseconds(50);
+        } while (monotonicMicroseconds() < end);
+        return false;
+    }
+
+    // Waits up to 20 seconds until the program's standard error holds the text; false if it never does.
+    static bool waitForMessage(const Process& program, const std::string& text) {
+        int64_t end = monotonicMicroseconds() + 20'000'000;
+        do {
+            if (program.errors().find(text) != std::string::npos) return true;
+            sleepMilliseconds(20);
+        } while (monotonicMicroseconds() < end);
+        return false;
+    }
+
     static ExpectedFrames& frames() {
         static ExpectedFrames expected(EMBERFLOW_FIRE_DAT);
         return expected;
@@ -96,6 +124,7 @@ protected:
 };
 
 bool black(uint32_t colour) { return colour == 0; }
+
 // The fire's colours: red leads, then green, then blue (the palette's ramps).
 bool fireColour(uint32_t c) { return (c >> 16 & 255) >= (c >> 8 & 255) && (c >> 8 & 255) >= (c & 255); }
 
@@ -292,9 +321,6 @@ TEST_F(WindowTest, WithoutRetraceWaitingFramesRunFreeAndTheWindowKeepsUp) {
 
 std::string exitScreenOutput() { return std::string(12, '\n') + CREDIT_LINE + std::string(11, '\n'); }
 
-// The grey of the faded-in credit line, DAC entry 7 at 38: 154 in each component.
-constexpr uint32_t CREDIT_GREY = 0x9A9A9A;
-
 TEST_F(WindowTest, AKeyStartsTheRunOutAndTheProgramEndsThroughTheExitScreen) {
     auto program = start();
     Window w = waitForWindow(*program);
@@ -303,20 +329,13 @@ TEST_F(WindowTest, AKeyStartsTheRunOutAndTheProgramEndsThroughTheExitScreen) {
     ASSERT_TRUE(typeKeys(x.name(), w, {"x"}));
     int64_t keyTime = monotonicMicroseconds();
     // The run-out (100 frames) and the fade (20 retraces) take 1.7 s; the page then stays 5 s.
-    auto greyPixels = [](const Screenshot& shot) {
-        return std::count(shot.pixels.begin(), shot.pixels.end(), CREDIT_GREY);
-    };
     Screenshot shot;
-    do {
-        shot = grabWindow(x.display, w);
-        if (greyPixels(shot) > 500) break;
-        sleepMilliseconds(50);
-    } while (monotonicMicroseconds() - keyTime < 20'000'000);
+    ASSERT_TRUE(waitForTheFinalPage(w, shot)) << "the credit line did not fade in";
     ASSERT_FALSE(program->exited()) << "the final page did not stay";
     keep(shot, "exit-screen");
     ASSERT_EQ(shot.width, 960);
     // 720 x 400 shown at 960 x 720: text row 12 is y 345 to 374, columns 14 to 77 are x 168 to 936.
-    auto grey = greyPixels(shot);
+    long grey = creditGreyPixels(shot);
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width; ++x) {
             uint32_t c = shot.at(x, y);
@@ -384,11 +403,13 @@ TEST_F(WindowTest, AKeyOnTheFinalPageEndsTheProgramAndPrintScreenSavesThePage) {
     ASSERT_NE(w, 0u);
     sleepMilliseconds(1000);
     ASSERT_TRUE(typeKeys(x.name(), w, {"Escape"}));
-    sleepMilliseconds(2500);
+    Screenshot shot;
+    ASSERT_TRUE(waitForTheFinalPage(w, shot)) << "the credit line did not fade in";
     ASSERT_FALSE(program->exited());
     // PrintScreen is the window's: it saves the page and does not end it.
     ASSERT_TRUE(typeKeys(x.name(), w, {"Print"}));
-    sleepMilliseconds(500);
+    ASSERT_TRUE(waitForMessage(*program, "saved emberflow-0001.png and emberflow-0001-1280x960.png"))
+        << program->errors();
     ASSERT_FALSE(program->exited()) << "PrintScreen ended the final page";
     ASSERT_TRUE(typeKeys(x.name(), w, {"Return"}));
     int64_t keyTime = monotonicMicroseconds();
@@ -436,7 +457,8 @@ TEST_F(WindowTest, PrintScreenAndCtrlF5SaveTheScreenEachTimeUnderANewName) {
     int before = grabFrame(w, shot);
     ASSERT_TRUE(typeKeys(x.name(), w, {"Print"}));
     ASSERT_TRUE(typeKeys(x.name(), w, {"ctrl+F5"}));
-    sleepMilliseconds(1500);
+    ASSERT_TRUE(waitForMessage(*program, "saved emberflow-0002.png and emberflow-0002-1280x960.png"))
+        << program->errors();
     expectUndisturbedRun(before, grabFrame(w, shot), *program);
 
     int previous = 0;

@@ -23,11 +23,12 @@ WindowOpening openWindow(std::string& problem) {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     if (!chooseVideoDrivers(problem)) return WindowOpening::NoDisplay;
+    // Before SDL starts, so that SDL keeps this handler as the one to put back when it shuts down.
+    ignoreMessagesToAClosedWindow();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         problem = SDL_GetError();
         return WindowOpening::NoDisplay;
     }
-    ignoreMessagesToAClosedWindow();
     SDL_Rect desktop{0, 0, 1024, 768};
     SDL_GetDisplayBounds(0, &desktop);
     int scale = initialWindowScale(desktop.w, desktop.h);

@@ -35,6 +35,7 @@ int skipMessageToAClosedWindow(Display* display, XErrorEvent* error) {
 }  // namespace
 
 void ignoreMessagesToAClosedWindow() {
+    XInitThreads();  // as SDL does: it must come before any other call into Xlib
     XErrorHandler previous = XSetErrorHandler(skipMessageToAClosedWindow);
     if (previous != skipMessageToAClosedWindow) previousHandler = previous;
 }

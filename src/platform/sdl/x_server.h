@@ -17,7 +17,9 @@ WindowMapping mapWindowWithin(SDL_Window* window, int timeoutMilliseconds);
 
 // Lets the program close its window at any moment. SDL wakes its own event wait by sending the
 // window a message over a second connection to the server; when the window is destroyed on the
-// first connection just before, the server answers that message with an error, and Xlib's
-// default handler would end the program with status 1 on the way out. Such errors are ignored;
-// every other one goes to the handler there was before.
+// first connection just before, the server answers that message with an error, which Xlib reads
+// only as SDL closes that connection while it shuts down, after putting back the error handler
+// there was when it started: Xlib's default one would then end the program with status 1. Such
+// errors are ignored; every other one goes to the handler there was before. To be called before
+// SDL_Init, so that this is the handler SDL puts back.
 void ignoreMessagesToAClosedWindow();
