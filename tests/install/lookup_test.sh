@@ -96,8 +96,12 @@ record_cases() {
 # ---- emberflow-term in tmux: the demo runs to its credit line, or the message shows --------------
 
 term_cases() {
-  local socket="emberflow-install-test-$$"
-  work_cleanup="tmux -L $socket kill-server 2>/dev/null || true"
+  # A server of its own for each case: tmux 3.3 can fail to start a server on a socket whose
+  # server has only just been killed ("server exited unexpectedly").
+  # (socket is global, for the cleanup on exit to see the last one.)
+  local n=0
+  socket="emberflow-install-test-$$-0"
+  work_cleanup='tmux -L "$socket" kill-server 2>/dev/null || true; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"'
   printf 'set -g status off\n' >"$work/tmux.conf"
   local cases=(
     "the current folder has it|shipped|none|plain|demo"
@@ -109,6 +113,8 @@ term_cases() {
   local failures=0 entry description here there how expected args
   for entry in "${cases[@]}"; do
     IFS='|' read -r description here there how expected <<<"$entry"
+    n=$((n + 1))
+    socket="emberflow-install-test-$$-$n"
     arrange "$here" "$there"
     args=""
     [[ $how == image ]] && args="--image fire.dat"
@@ -138,6 +144,7 @@ term_cases() {
       failures=$((failures + 1))
     fi
     tmux -L "$socket" kill-server 2>/dev/null || true
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
   done
   ((failures == 0)) || fail "$failures of the cases above"
 }
