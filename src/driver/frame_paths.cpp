@@ -66,11 +66,11 @@ void useVectorPath(VectorPath path) {
         return;
 #endif
 #if defined(EMBERFLOW_ARM64_PATHS)
-    // Only the fire step has NEON code of its own; the compiler's does well enough elsewhere.
+    // The fire step and the warp have NEON code of their own; the compiler's does well enough elsewhere.
     case VectorPath::Neon:
         fireStepInUse = fireStepNeon;
         meshRelaxInUse = meshRelaxPlain;
-        meshWarpInUse = meshWarpPlain;
+        meshWarpInUse = meshWarpNeon;
         drawOrbitTrailInUse = drawOrbitTrailPlain;
         return;
 #endif

@@ -43,5 +43,8 @@ void meshWarpAvx2();
 void meshRelaxAvx512();
 void meshWarpAvx512();
 #endif
+#if defined(EMBERFLOW_ARM64_PATHS)
+void meshWarpNeon();
+#endif
 // The plain copy of nextField into fireField on the frames that do not warp.
 void copyField();

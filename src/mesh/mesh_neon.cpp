@@ -1,0 +1,99 @@
+// The warp's source indices in NEON, eight rows of a cell at once, for the NEON path.
+#include "mesh/mesh_paths.h"
+
+#if defined(EMBERFLOW_ARM64_PATHS)
+
+#include <arm_neon.h>
+
+#include <cstddef>
+
+namespace {
+
+static_assert(sizeof(MeshNode) == 16 && offsetof(MeshNode, y) == 4, "a node's x and y are read as two lanes");
+
+// x and y of a node and of the node one column to its right.
+inline int32x4_t cornerPair(const MeshNode* left) {
+    return vcombine_s32(vld1_s32(&left->x.raw), vld1_s32(&left[MESH_ROWS].x.raw));
+}
+
+// A cell's 256 source indices: by half (rows 0-7, 8-15), then sample, then row.
+using CellIndices = uint16_t[2][MESH_CELL_SIZE][8];
+
+// Lane c of the corners plus k times lane c of the edge steps, k = 0..3, wrapping as the edges' sums do.
+template <int C>
+inline uint32x4_t edgeRows(uint32x4_t top, uint32x4_t steps) {
+    const uint32x4_t ramp = {0, 1, 2, 3};
+    return vmlaq_u32(vdupq_laneq_u32(top, C), vdupq_laneq_u32(steps, C), ramp);
+}
+
+// The source index of a sample in each lane, less 160: the column plus 160 times the row clamped
+// to 0..199. The column is a 16-bit value, so the sum cannot wrap; indexInField adds the 160.
+inline int32x4_t sourceIndices(uint32x4_t px, uint32x4_t py) {
+    const int32x4_t row = vminq_s32(vmaxq_s32(vshrq_n_s32(vreinterpretq_s32_u32(py), 16), vdupq_n_s32(0)),
+                                    vdupq_n_s32(ROW_OFFSET_COUNT - 1));
+    return vmlaq_n_s32(vshrq_n_s32(vreinterpretq_s32_u32(px), 16), row, FIELD_WIDTH);
+}
+
+// Eight sums of sourceIndices as clampedSample's indices: the saturating narrowing and add keep
+// every sum above 32607 at 32767 or more, and the clamp brings that and the sums below 0 back into
+// nextField. For any point, so the vector needs no test of its cell; inside nextField the index is
+// the sample's own.
+inline uint16x8_t indexInField(int32x4_t low, int32x4_t high) {
+    const int16x8_t sums = vqaddq_s16(vqmovn_high_s32(vqmovn_s32(low), high), vdupq_n_s16(FIELD_WIDTH));
+    return vreinterpretq_u16_s16(vminq_s16(vmaxq_s16(sums, vdupq_n_s16(0)), vdupq_n_s16(FIELD_SIZE - 1)));
+}
+
+// Every sample's index of one cell: the edge points of rows 0-3 from the corners and the edges'
+// steps, each lane following one row, four rows on for each group of four.
+inline void cellIndices(const MeshNode* tl, CellIndices& indices) {
+    const uint32x4_t top = vreinterpretq_u32_s32(cornerPair(tl));
+    const uint32x4_t bottom = vreinterpretq_u32_s32(cornerPair(tl + 1));
+    const uint32x4_t steps = vreinterpretq_u32_s32(vshrq_n_s32(vreinterpretq_s32_u32(vsubq_u32(bottom, top)), 4));
+    const uint32x4_t fourRows = vshlq_n_u32(steps, 2);
+    const uint32x4_t lxOn = vdupq_laneq_u32(fourRows, 0), lyOn = vdupq_laneq_u32(fourRows, 1);
+    const uint32x4_t rxOn = vdupq_laneq_u32(fourRows, 2), ryOn = vdupq_laneq_u32(fourRows, 3);
+    uint32x4_t lx = edgeRows<0>(top, steps), ly = edgeRows<1>(top, steps);
+    uint32x4_t rx = edgeRows<2>(top, steps), ry = edgeRows<3>(top, steps);
+    for (int half = 0; half < 2; ++half) {
+        uint32x4_t px[2], py[2], sx[2], sy[2];
+        for (int g = 0; g < 2; ++g) {
+            px[g] = lx;
+            py[g] = ly;
+            sx[g] = vreinterpretq_u32_s32(vshrq_n_s32(vreinterpretq_s32_u32(vsubq_u32(rx, lx)), 4));
+            sy[g] = vreinterpretq_u32_s32(vshrq_n_s32(vreinterpretq_s32_u32(vsubq_u32(ry, ly)), 4));
+            lx = vaddq_u32(lx, lxOn);
+            ly = vaddq_u32(ly, lyOn);
+            rx = vaddq_u32(rx, rxOn);
+            ry = vaddq_u32(ry, ryOn);
+        }
+        // Not unrolled further: unrolled whole, the loop's sums outgrow the registers.
+#pragma GCC unroll 2
+        for (int m = 0; m < MESH_CELL_SIZE; ++m) {
+            vst1q_u16(indices[half][m], indexInField(sourceIndices(px[0], py[0]), sourceIndices(px[1], py[1])));
+            for (int g = 0; g < 2; ++g) {
+                px[g] = vaddq_u32(px[g], sx[g]);
+                py[g] = vaddq_u32(py[g], sy[g]);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void meshWarpNeon() {
+    alignas(16) CellIndices indices;
+    for (int b = 0; b < MESH_ROWS - 1; ++b) {
+        for (int a = 0; a < MESH_COLUMNS - 1; ++a) {
+            cellIndices(&meshNode(a, b), indices);
+            uint8_t* out = fireField + 2560 * b + 16 * a;
+            for (int half = 0; half < 2; ++half)
+                for (int r = 0; r < 8; ++r, out += FIELD_WIDTH) {
+                    const uint16_t* index = &indices[half][0][r];
+#pragma GCC unroll 16
+                    for (int m = 0; m < MESH_CELL_SIZE; ++m) out[m] = nextField[index[8 * m]];
+                }
+        }
+    }
+}
+
+#endif
