@@ -1,5 +1,5 @@
 // The inner loops of the spring step and the warp, shared by the baseline code in mesh.cpp and the
-// vector code of the paths that have their own (mesh_avx2.cpp, mesh_avx512.cpp).
+// vector code of the paths that have their own (mesh_avx2.cpp, mesh_avx512.cpp, mesh_neon.cpp).
 #pragma once
 
 #include <algorithm>
