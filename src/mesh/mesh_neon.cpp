@@ -43,8 +43,35 @@ inline uint16x8_t indexInField(int32x4_t low, int32x4_t high) {
     return vreinterpretq_u16_s16(vminq_s16(vmaxq_s16(sums, vdupq_n_s16(0)), vdupq_n_s16(FIELD_SIZE - 1)));
 }
 
+// Eight indices of samples inside nextField: the column plus 160 times the row, plus 160, lies in
+// 0..31999, so 16-bit sums are exact.
+inline uint16x8_t indexInside(uint32x4_t pxLow, uint32x4_t pyLow, uint32x4_t pxHigh, uint32x4_t pyHigh) {
+    auto sums = [](uint32x4_t px, uint32x4_t py) {
+        return vmlaq_n_s32(vshrq_n_s32(vreinterpretq_s32_u32(px), 16), vshrq_n_s32(vreinterpretq_s32_u32(py), 16),
+                           FIELD_WIDTH);
+    };
+    const int16x8_t both = vmovn_high_s32(vmovn_s32(sums(pxLow, pyLow)), sums(pxHigh, pyHigh));
+    return vreinterpretq_u16_s16(vaddq_s16(both, vdupq_n_s16(FIELD_WIDTH)));
+}
+
+// Whether every sample of a cell lies in nextField, from its corners alone: its edge points lie
+// less than 16 raw units left of or above the edges' ends, and its samples less than 16 more left of
+// or above the line between their row's ends. Each corner is held to the same box, y from 30 raw
+// units to below 197.0 and x from 30 raw units past -160.0 to below 480.0, so that every sample's
+// source row is 0 to 196 and its index 0 to 31999.
+inline bool cellInside(const MeshNode* tl) {
+    const int32x4_t low = {-FIELD_WIDTH * 65536 + 29, 29, -FIELD_WIDTH * 65536 + 29, 29};
+    const int32x4_t high = {3 * FIELD_WIDTH * 65536, 197 * 65536, 3 * FIELD_WIDTH * 65536, 197 * 65536};
+    const int32x4_t top = cornerPair(tl), bottom = cornerPair(tl + 1);
+    const uint32x4_t within = vandq_u32(vandq_u32(vcgtq_s32(top, low), vcltq_s32(top, high)),
+                                        vandq_u32(vcgtq_s32(bottom, low), vcltq_s32(bottom, high)));
+    return vminvq_u32(within) != 0;
+}
+
 // Every sample's index of one cell: the edge points of rows 0-3 from the corners and the edges'
 // steps, each lane following one row, four rows on for each group of four.
+// Inside takes only the cells that cellInside admits; else any cell.
+template <bool Inside>
 inline void cellIndices(const MeshNode* tl, CellIndices& indices) {
     const uint32x4_t top = vreinterpretq_u32_s32(cornerPair(tl));
     const uint32x4_t bottom = vreinterpretq_u32_s32(cornerPair(tl + 1));
@@ -69,7 +96,10 @@ inline void cellIndices(const MeshNode* tl, CellIndices& indices) {
         // Not unrolled further: unrolled whole, the loop's sums outgrow the registers.
 #pragma GCC unroll 2
         for (int m = 0; m < MESH_CELL_SIZE; ++m) {
-            vst1q_u16(indices[half][m], indexInField(sourceIndices(px[0], py[0]), sourceIndices(px[1], py[1])));
+            if (Inside)
+                vst1q_u16(indices[half][m], indexInside(px[0], py[0], px[1], py[1]));
+            else
+                vst1q_u16(indices[half][m], indexInField(sourceIndices(px[0], py[0]), sourceIndices(px[1], py[1])));
             for (int g = 0; g < 2; ++g) {
                 px[g] = vaddq_u32(px[g], sx[g]);
                 py[g] = vaddq_u32(py[g], sy[g]);
@@ -84,7 +114,11 @@ void meshWarpNeon() {
     alignas(16) CellIndices indices;
     for (int b = 0; b < MESH_ROWS - 1; ++b) {
         for (int a = 0; a < MESH_COLUMNS - 1; ++a) {
-            cellIndices(&meshNode(a, b), indices);
+            const MeshNode* tl = &meshNode(a, b);
+            if (cellInside(tl))
+                cellIndices<true>(tl, indices);
+            else
+                cellIndices<false>(tl, indices);
             uint8_t* out = fireField + 2560 * b + 16 * a;
             for (int half = 0; half < 2; ++half)
                 for (int r = 0; r < 8; ++r, out += FIELD_WIDTH) {
