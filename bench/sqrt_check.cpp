@@ -1,5 +1,5 @@
 // emberflow-sqrt-check: shows over every 32-bit argument that the spring length's shortcut, in
-// its plain form (and its baseline x86-64 vector form) and in the AVX2 and AVX-512 paths', gives
+// its plain form (and its baseline x86-64 vector form) and in the AVX2, AVX-512 and NEON paths', gives
 // fixedSqrt's value, which the spring step relies on.
 #include <algorithm>
 #include <atomic>
@@ -37,6 +37,10 @@ void checkRange(int64_t first, int64_t last, VectorPath path, Tally& tally) {
             springLengthsAvx2(squared, lengths);
             springLengthsAvx2(squared + 8, lengths + 8);
         }
+#endif
+#if defined(EMBERFLOW_ARM64_PATHS)
+        if (path == VectorPath::Neon)
+            for (int lane = 0; lane < 16; lane += 4) springLengthsNeon(squared + lane, lengths + lane);
 #endif
         for (int lane = 0; lane < 16; ++lane) {
             Fixed v = Fixed::fromRaw(squared[lane]);
@@ -83,7 +87,7 @@ int main(int argc, char** argv) {
     buildSqrtTable();
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     bool anyMismatch = false;
-    for (VectorPath path : {VectorPath::Plain, VectorPath::Avx2, VectorPath::Avx512}) {
+    for (VectorPath path : VECTOR_PATHS) {
         if (!vectorPathRunnable(path)) {
             std::printf("%s: not available on this processor or build, not checked\n", vectorPathName(path));
             continue;

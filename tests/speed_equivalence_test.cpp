@@ -194,16 +194,22 @@ TEST_F(SpeedEquivalence, SpringLengthEqualsFixedSqrt) {
     EXPECT_EQ(failures, 0);
 }
 
-#if defined(EMBERFLOW_X86_PATHS)
+#if defined(EMBERFLOW_X86_PATHS) || defined(EMBERFLOW_ARM64_PATHS)
 TEST_F(SpeedEquivalence, VectorSpringLengthsEqualFixedSqrt) {
     struct Path {
         VectorPath path;
         void (*lengths)(const int32_t*, int32_t*);
         size_t lanes;
     };
-    const Path paths[] = {{VectorPath::Plain, springLengthsPlain, 4},
-                          {VectorPath::Avx2, springLengthsAvx2, 8},
-                          {VectorPath::Avx512, springLengthsAvx512, 16}};
+    const Path paths[] = {
+#if defined(EMBERFLOW_X86_PATHS)
+        {VectorPath::Plain, springLengthsPlain, 4},
+        {VectorPath::Avx2, springLengthsAvx2, 8},
+        {VectorPath::Avx512, springLengthsAvx512, 16},
+#else
+        {VectorPath::Neon, springLengthsNeon, 4},
+#endif
+    };
     std::vector<int32_t> arguments = springLengthArguments();
     for (const Path& p : paths) {
         if (!vectorPathRunnable(p.path)) continue;

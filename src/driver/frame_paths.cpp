@@ -66,10 +66,11 @@ void useVectorPath(VectorPath path) {
         return;
 #endif
 #if defined(EMBERFLOW_ARM64_PATHS)
-    // The fire step and the warp have NEON code of their own; the compiler's does well enough elsewhere.
+    // The fire step, the spring lengths and the warp have NEON code of their own; the compiler's
+    // does well enough for the trail.
     case VectorPath::Neon:
         fireStepInUse = fireStepNeon;
-        meshRelaxInUse = meshRelaxPlain;
+        meshRelaxInUse = meshRelaxNeon;
         meshWarpInUse = meshWarpNeon;
         drawOrbitTrailInUse = drawOrbitTrailPlain;
         return;

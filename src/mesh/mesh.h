@@ -44,6 +44,7 @@ void meshRelaxAvx512();
 void meshWarpAvx512();
 #endif
 #if defined(EMBERFLOW_ARM64_PATHS)
+void meshRelaxNeon();
 void meshWarpNeon();
 #endif
 // The plain copy of nextField into fireField on the frames that do not warp.

@@ -103,3 +103,8 @@ void settleSpringsAvx512(SpringBatch& batch);
 // reach outside nextField or span more than 32 columns.
 bool warpCellAvx512(const WarpCell& cell);
 #endif
+
+#if defined(EMBERFLOW_ARM64_PATHS)
+// springLength of 4 squared lengths at once, raw values in and out, in NEON.
+void springLengthsNeon(const int32_t* squared, int32_t* lengths);
+#endif
