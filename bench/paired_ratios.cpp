@@ -38,15 +38,6 @@ MeshNode steadyMesh[MESH_COLUMNS * MESH_ROWS];
 void restoreMesh() { std::memcpy(mesh, steadyMesh, sizeof mesh); }
 void nothing() {}
 
-alignas(64) uint8_t copyFrom[FIELD_SIZE];
-alignas(64) uint8_t copyTo[FIELD_SIZE];
-
-void copy32000() {
-    benchmark::DoNotOptimize(copyFrom);
-    std::memcpy(copyTo, copyFrom, sizeof copyTo);
-    benchmark::DoNotOptimize(copyTo);
-}
-
 void fastFrame() { runFrame(); }
 void referenceFrame() { runFrameReference(); }
 
@@ -107,7 +98,6 @@ void printPairedRatios(const std::vector<VectorPath>& paths) {
         {"drawOrbitTrail/reference over drawOrbitTrail", trail, trailReference, 1.0, false, {true, true, true, true}},
         {"fireStep over memcpy32000", fire, copy, 5.0, true, {false, true, true, false}},
     };
-    std::memset(copyFrom, 7, sizeof copyFrom);
 
     std::printf("\nRatios from %d alternating batches of %d calls on each side, the fastest batch of each:\n", ROUNDS,
                 CALLS_PER_BATCH);

@@ -1,6 +1,8 @@
 // The demo started afresh and run to its steady state, for the benchmarks.
 #include "bench/steady_state.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,17 @@
 
 namespace {
 constexpr int STEADY_FRAME = 400;
+
+alignas(64) uint8_t copyFrom[FIELD_SIZE];
+alignas(64) uint8_t copyTo[FIELD_SIZE];
+// Filled at start-up, so that the copy reads pages of its own rather than the shared zero page.
+[[maybe_unused]] const bool copyFromFilled = (std::memset(copyFrom, 7, sizeof copyFrom), true);
+}  // namespace
+
+void copy32000() {
+    benchmark::DoNotOptimize(copyFrom);
+    std::memcpy(copyTo, copyFrom, sizeof copyTo);
+    benchmark::DoNotOptimize(copyTo);
 }
 
 // Retrace waiting stays on, but the benchmarks' retrace wait returns at once.

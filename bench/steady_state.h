@@ -5,5 +5,8 @@
 // current folder; ends the program with a message when it is missing.
 void runToSteadyState();
 
+// The yardstick of memory speed: one 32000-byte copy between two buffers of its own.
+void copy32000();
+
 // terminalFrame and rgbFrame, for the front ends this build has.
 void registerFrontEndBenchmarks();

@@ -99,12 +99,8 @@ void onPath(benchmark::State& state, VectorPath path) {
 }
 
 void benchmarkMemcpy(benchmark::State& state) {
-    alignas(64) static uint8_t from[FIELD_SIZE], to[FIELD_SIZE];
-    std::memset(from, 7, sizeof from);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(from);
-        std::memcpy(to, from, sizeof to);
-        benchmark::DoNotOptimize(to);
+        copy32000();
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * FIELD_SIZE);

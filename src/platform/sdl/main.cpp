@@ -72,13 +72,8 @@ int readArguments(int argc, char** argv, Arguments& arguments) {
     std::string problem;
     for (int i = 1; i < argc && problem.empty(); ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(USAGE, stdout);
-            return 0;
-        } else if (arg == "--version") {
-            std::puts("emberflow " EMBERFLOW_VERSION);
-            return 0;
-        } else if (arg == "--fullscreen") {
+        if (int status = answerHelpOrVersion(arg, "emberflow", USAGE); status >= 0) return status;
+        if (arg == "--fullscreen") {
             arguments.fullscreen = true;
         } else if (arg == "--image") {
             takePathValue(argc, argv, i, arguments.image, problem);
@@ -86,9 +81,7 @@ int readArguments(int argc, char** argv, Arguments& arguments) {
             problem = "unknown option '" + std::string(arg) + "'";
         }
     }
-    if (problem.empty()) return -1;
-    std::fprintf(stderr, "emberflow: %s\n%s", problem.c_str(), USAGE);
-    return 2;
+    return problem.empty() ? -1 : usageProblem("emberflow", problem, USAGE);
 }
 
 }  // namespace

@@ -339,13 +339,8 @@ int readArguments(int argc, char** argv, Arguments& arguments) {
     std::string problem;
     for (int i = 1; i < argc && problem.empty(); ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(USAGE, stdout);
-            return 0;
-        } else if (arg == "--version") {
-            std::puts("emberflow-term " EMBERFLOW_VERSION);
-            return 0;
-        } else if (arg == "--blocks" || arg == "--kitty" || arg == "--sixel") {
+        if (int status = answerHelpOrVersion(arg, "emberflow-term", USAGE); status >= 0) return status;
+        if (arg == "--blocks" || arg == "--kitty" || arg == "--sixel") {
             arguments.protocolChosen = true;
             arguments.protocol = arg == "--blocks"  ? PictureProtocol::Blocks
                                  : arg == "--kitty" ? PictureProtocol::Kitty
@@ -356,9 +351,7 @@ int readArguments(int argc, char** argv, Arguments& arguments) {
             problem = "unknown option '" + std::string(arg) + "'";
         }
     }
-    if (problem.empty()) return -1;
-    std::fprintf(stderr, "emberflow-term: %s\n%s", problem.c_str(), USAGE);
-    return 2;
+    return problem.empty() ? -1 : usageProblem("emberflow-term", problem, USAGE);
 }
 
 }  // namespace
