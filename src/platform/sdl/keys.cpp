@@ -31,6 +31,17 @@ constexpr SDL_Scancode KEYPAD_KEYS[][2] = {
     {SDL_SCANCODE_KP_0, SDL_SCANCODE_INSERT}, {SDL_SCANCODE_KP_PERIOD, SDL_SCANCODE_DELETE},
 };
 
+// The US layout's symbols on the unshifted keys, and the same keys' with Shift.
+constexpr char UNSHIFTED[] = "`1234567890-=[]\\;',./";
+constexpr char SHIFTED[] = "~!@#$%^&*()_+{}|:\"<>?";
+static_assert(sizeof UNSHIFTED == sizeof SHIFTED);
+
+constexpr std::pair<SDL_Keycode, char> KEYPAD_CHARACTERS[] = {
+    {SDLK_KP_DIVIDE, '/'}, {SDLK_KP_MULTIPLY, '*'}, {SDLK_KP_MINUS, '-'}, {SDLK_KP_PLUS, '+'}, {SDLK_KP_PERIOD, '.'},
+    {SDLK_KP_0, '0'},      {SDLK_KP_1, '1'},        {SDLK_KP_2, '2'},     {SDLK_KP_3, '3'},    {SDLK_KP_4, '4'},
+    {SDLK_KP_5, '5'},      {SDLK_KP_6, '6'},        {SDLK_KP_7, '7'},     {SDLK_KP_8, '8'},    {SDLK_KP_9, '9'},
+};
+
 constexpr ConsoleKey character(uint8_t code) { return {1, {code, 0}}; }
 constexpr ConsoleKey extended(uint8_t scan) { return {2, {0, scan}}; }
 constexpr ConsoleKey NOTHING = {0, {0, 0}};
@@ -59,6 +70,29 @@ ConsoleKey consoleKeyForPress(SDL_Scancode scancode, SDL_Keycode key, uint16_t m
             return character(static_cast<uint8_t>(scancode - SDL_SCANCODE_A + 1));
     }
     return NOTHING;
+}
+
+uint8_t consoleCharacterOfKey(SDL_Keycode key, uint16_t modifiers) {
+    bool shift = modifiers & KMOD_SHIFT;
+    if ((modifiers & KMOD_CTRL) && !(modifiers & KMOD_MODE)) return 0;
+    // The keypad's characters: its operators always, its digits and point with Num Lock on.
+    for (const auto& [pad, c] : KEYPAD_CHARACTERS)
+        if (key == pad) {
+            bool editing = (c >= '0' || c == '.') && !(modifiers & KMOD_NUM);
+            return editing ? 0 : static_cast<uint8_t>(c);
+        }
+    if (key & SDLK_SCANCODE_MASK) return 0;  // a key without a character
+    auto c = static_cast<uint32_t>(key);
+    if (c >= 'a' && c <= 'z') {
+        bool capitals = shift != static_cast<bool>(modifiers & KMOD_CAPS);
+        return static_cast<uint8_t>(capitals ? c - 'a' + 'A' : c);
+    }
+    if (shift)
+        for (size_t i = 0; UNSHIFTED[i]; ++i)
+            if (c == static_cast<unsigned char>(UNSHIFTED[i])) return static_cast<uint8_t>(SHIFTED[i]);
+    if (c < 0x20 || c == 0x7F) return 0;
+    int code = unicodeToCp437(c);
+    return code > 0 ? static_cast<uint8_t>(code) : 0;
 }
 
 int consoleCodesForText(const char* utf8, uint8_t* out, int capacity) {

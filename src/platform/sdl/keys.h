@@ -17,6 +17,12 @@ struct ConsoleKey {
 // give count 0 here), as do the window's own keys.
 ConsoleKey consoleKeyForPress(SDL_Scancode scancode, SDL_Keycode key, uint16_t modifiers);
 
+// The console character of a printable key from its key code alone, for desktops that deliver
+// key presses without text: the key's own character, a letter in capitals with Shift or Caps
+// Lock (not both), other keys with Shift as on the US layout. 0 for a key without one, and with
+// Ctrl (consoleKeyForPress answers those).
+uint8_t consoleCharacterOfKey(SDL_Keycode key, uint16_t modifiers);
+
 // Typed text (UTF-8) as console characters: the code page 437 code of each character, characters
 // the PC does not have dropped. Returns how many codes it wrote to out (at most capacity).
 int consoleCodesForText(const char* utf8, uint8_t* out, int capacity);

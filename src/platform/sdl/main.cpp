@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -13,6 +14,8 @@
 #include "platform/common/vector_choice.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/picture.h"
+#include "platform/sdl/restart.h"
+#include "platform/sdl/screensaver.h"
 #include "platform/sdl/window.h"
 #include "vga/host.h"
 
@@ -54,9 +57,11 @@ void keepFinalPage() {
 }
 
 constexpr const char* USAGE =
-    "usage: emberflow [--fullscreen] [--image PATH]\n"
+    "usage: emberflow [--fullscreen] [--image PATH] [--root | --window-id ID]\n"
     "  --fullscreen   start in borderless fullscreen (Alt+Enter switches it on and off)\n"
     "  --image PATH   the cooling image to load, exactly this file, instead of looking for fire.dat\n"
+    "  --root         as a screensaver: draw into the window in XSCREENSAVER_WINDOW, else the root window\n"
+    "  --window-id ID draw into the X window ID (decimal, or hexadecimal after 0x) until SIGTERM\n"
     "  --version      print the name and version, and end\n"
     "  --help         print this, and end\n"
     "fire.dat is looked for in the current folder, then in ../share/emberflow beside the program's folder.\n";
@@ -64,6 +69,8 @@ constexpr const char* USAGE =
 struct Arguments {
     bool fullscreen = false;
     std::string image;  // empty: look for fire.dat
+    bool root = false;
+    std::optional<unsigned long> windowId;  // --window-id's
 };
 
 // Reads the command line into arguments. Returns -1 when the demo is to run, else the status to
@@ -77,10 +84,19 @@ int readArguments(int argc, char** argv, Arguments& arguments) {
             arguments.fullscreen = true;
         } else if (arg == "--image") {
             takePathValue(argc, argv, i, arguments.image, problem);
+        } else if (arg == "--root") {
+            arguments.root = true;
+        } else if (arg == "--window-id") {
+            if (i + 1 >= argc) {
+                problem = "--window-id needs a value";
+            } else if (!(arguments.windowId = parseWindowId(argv[++i]))) {
+                problem = "--window-id needs a window id, not '" + std::string(argv[i]) + "'";
+            }
         } else {
             problem = "unknown option '" + std::string(arg) + "'";
         }
     }
+    if (problem.empty() && arguments.root && arguments.windowId) problem = "--root and --window-id name two windows";
     return problem.empty() ? -1 : usageProblem("emberflow", problem, USAGE);
 }
 
@@ -118,8 +134,14 @@ int main(int argc, char** argv) {
     Arguments arguments;
     if (int status = readArguments(argc, argv, arguments); status >= 0) return status;
     if (arguments.image.empty()) arguments.image = findImage().path;
+    rememberCommandLine(argc, argv);
     std::string problem;
-    switch (openWindow(problem)) {
+    if (arguments.root && !(arguments.windowId = rootOrScreensaverWindow(problem))) {
+        std::fprintf(stderr, "emberflow: %s\n", problem.c_str());
+        return 1;
+    }
+    bool screensaver = arguments.windowId.has_value();
+    switch (screensaver ? openForeignWindow(*arguments.windowId, problem) : openWindow(problem)) {
     case WindowOpening::Opened: break;
     case WindowOpening::NoDisplay:
         std::fprintf(stderr, "emberflow: no display found (%s); emberflow-term shows the demo in a terminal\n",
@@ -135,6 +157,16 @@ int main(int argc, char** argv) {
 
     // The window stays hidden through the start-up, so a missing image ends with its message alone.
     if (!startUp(arguments.image.c_str())) {
+        closeWindow();
+        return 0;
+    }
+    if (screensaver) {
+        // The fire burns until the screensaver ends it; no key is read, so the run never ends.
+        endQuietlyOnTermination();
+        showing = true;
+        unshownChange = true;
+        presentChange(true);
+        while (runFrame()) {}
         closeWindow();
         return 0;
     }

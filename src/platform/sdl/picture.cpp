@@ -10,6 +10,7 @@
 #include "platform/common/screen_changes.h"
 #include "platform/common/text_screen.h"
 #include "platform/sdl/picture_painter.h"
+#include "platform/sdl/wayland_surface.h"
 #include "vga/host.h"
 
 namespace {
@@ -32,6 +33,7 @@ PicturePainter painter;
 SDL_Surface* paintedSurface;  // the window surface last painted, to notice a new one
 // A surface of the window's size in the painter's pixel format, for window surfaces of another.
 SDL_Surface* bridge;
+bool wayland;  // the processor paints a canvas of its own, handed to the compositor (wayland_surface.h)
 
 uint8_t textPixels[TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT];
 bool textStale = true;
@@ -142,15 +144,9 @@ SDL_Surface* bridgeFor(const SDL_Surface* surface, bool& fresh) {
     return bridge;
 }
 
-void presentOnProcessor(const uint8_t* indices, const uint32_t rgb[256], int width, int height, bool whole) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (!surface) return;
-    whole = whole || surface != paintedSurface;
-    paintedSurface = surface;
-    Uint32 format = surface->format->format;
-    bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
-    SDL_Surface* target = direct ? surface : bridgeFor(surface, whole);
-    if (!target) return;
+// Paints the picture's changes into out, a picture of the window's size; the part that changed.
+PixelRect paintPicture(const uint8_t* indices, const uint32_t rgb[256], int width, int height, uint32_t* out,
+                       int outWidth, int outHeight, int pitch, bool whole) {
     static const uint8_t black[1] = {0};
     static const uint32_t blackRgb[256] = {};
     // Before the first mode set there is no picture: a single black pixel enlarged is all black.
@@ -159,9 +155,33 @@ void presentOnProcessor(const uint8_t* indices, const uint32_t rgb[256], int wid
         rgb = blackRgb;
         width = height = 1;
     }
+    return painter.paint(indices, width, height, rgb, out, outWidth, outHeight, pitch, whole);
+}
+
+void presentOnWayland(const uint8_t* indices, const uint32_t rgb[256], int width, int height, bool whole) {
+    WaylandCanvas canvas;
+    if (!waylandCanvas(window, canvas, whole)) return;
+    PixelRect changed =
+        paintPicture(indices, rgb, width, height, canvas.pixels, canvas.width, canvas.height, canvas.pitch, whole);
+    if (!changed.empty() || waylandPictureOwed()) waylandPresent(changed);
+}
+
+void presentOnProcessor(const uint8_t* indices, const uint32_t rgb[256], int width, int height, bool whole) {
+    if (wayland) {
+        presentOnWayland(indices, rgb, width, height, whole);
+        return;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return;
+    whole = whole || surface != paintedSurface;
+    paintedSurface = surface;
+    Uint32 format = surface->format->format;
+    bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    SDL_Surface* target = direct ? surface : bridgeFor(surface, whole);
+    if (!target) return;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-    PixelRect changed = painter.paint(indices, width, height, rgb, static_cast<uint32_t*>(target->pixels), target->w,
-                                      target->h, target->pitch / 4, whole);
+    PixelRect changed = paintPicture(indices, rgb, width, height, static_cast<uint32_t*>(target->pixels), target->w,
+                                     target->h, target->pitch / 4, whole);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (changed.empty()) return;
     SDL_Rect area{changed.x, changed.y, changed.width, changed.height};
@@ -186,6 +206,7 @@ bool startPicture(SDL_Window* pictureWindow, SDL_Renderer* cardRenderer) {
     window = pictureWindow;
     renderer = cardRenderer;
     paintedSurface = nullptr;
+    wayland = !renderer && onWayland(window);
     if (renderer) {
         SDL_RendererInfo info;
         if (SDL_GetRendererInfo(renderer, &info) == 0) {
@@ -201,6 +222,8 @@ void stopPicture() {
     dropTextures();
     if (bridge) SDL_FreeSurface(bridge);
     bridge = nullptr;
+    stopWaylandCanvas();
+    wayland = false;
     renderer = nullptr;
     window = nullptr;
 }

@@ -8,6 +8,7 @@
 #include "platform/common/layout.h"
 #include "platform/sdl/picture.h"
 #include "platform/sdl/renderer_choice.h"
+#include "platform/sdl/wayland_surface.h"
 #include "platform/sdl/x_server.h"
 
 namespace {
@@ -15,6 +16,25 @@ namespace {
 SDL_Window* window;
 SDL_Renderer* renderer;
 bool shown;
+bool foreign;
+
+// Shows the window on a desktop other than X11's. On Wayland a window is mapped once it has a
+// picture, so the first is presented at once, and the window counts as shown once the compositor
+// says it has drawn it; elsewhere SDL's show is all there is.
+bool showElsewhere(int timeoutMilliseconds) {
+    SDL_ShowWindow(window);
+    if (!onWayland(window)) return true;
+    askForWaylandFrame(window);
+    presentScreen(true);
+    Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(timeoutMilliseconds);
+    while (!waylandFrameDrawn()) {
+        if (SDL_GetTicks64() >= end) return false;
+        // Reads the compositor's events, ours among them; SDL's stay queued for the event loop.
+        SDL_PumpEvents();
+        SDL_Delay(5);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -50,12 +70,41 @@ bool showWindow(bool fullscreen) {
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         SDL_ShowCursor(SDL_DISABLE);
     }
-    if (mapWindowWithin(window, WINDOW_SHOW_MILLISECONDS) == WindowMapping::NotMapped) return false;
-    // Mapped already, SDL's show only brings its own state up to date.
-    SDL_ShowWindow(window);
+    switch (mapWindowWithin(window, WINDOW_SHOW_MILLISECONDS)) {
+    case WindowMapping::NotMapped: return false;
+    case WindowMapping::NotOnX:
+        if (!showElsewhere(WINDOW_SHOW_MILLISECONDS)) return false;
+        break;
+    case WindowMapping::Mapped:
+        // Mapped already, SDL's show only brings its own state up to date.
+        SDL_ShowWindow(window);
+        break;
+    }
     SDL_RaiseWindow(window);
     shown = true;
     return true;
+}
+
+WindowOpening openForeignWindow(unsigned long id, std::string& problem) {
+    SDL_SetMainReady();
+    // The window is someone else's (a screensaver's): no keys are read from it, and closing
+    // ours must not touch it.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    ignoreMessagesToAClosedWindow();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        problem = SDL_GetError();
+        return WindowOpening::NoDisplay;
+    }
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    window = SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
+    if (!window || !startPicture(window, nullptr)) {
+        problem = SDL_GetError();
+        closeWindow();
+        return WindowOpening::Failed;
+    }
+    foreign = true;
+    shown = true;
+    return WindowOpening::Opened;
 }
 
 void closeWindow() {
@@ -65,11 +114,13 @@ void closeWindow() {
     renderer = nullptr;
     window = nullptr;
     shown = false;
+    foreign = false;
     SDL_Quit();
 }
 
 SDL_Window* programWindow() { return window; }
 bool windowShown() { return shown; }
+bool windowIsForeign() { return foreign; }
 
 int monitorRefreshRate() {
     SDL_DisplayMode mode;

@@ -49,6 +49,14 @@ bool onXServerWithoutDirectRendering(SDL_Window* window) {
            !XQueryExtension(display, "DRI2", &opcode, &event, &error);
 }
 
+std::optional<unsigned long> rootWindowOfDisplay() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return std::nullopt;
+    unsigned long root = DefaultRootWindow(display);
+    XCloseDisplay(display);
+    return root;
+}
+
 WindowMapping mapWindowWithin(SDL_Window* window, int timeoutMilliseconds) {
     Display* display;
     Window xWindow;
@@ -67,6 +75,7 @@ WindowMapping mapWindowWithin(SDL_Window* window, int timeoutMilliseconds) {
     return WindowMapping::Mapped;
 }
 #else
+std::optional<unsigned long> rootWindowOfDisplay() { return std::nullopt; }
 bool onXServerWithoutDirectRendering(SDL_Window*) { return false; }
 WindowMapping mapWindowWithin(SDL_Window*, int) { return WindowMapping::NotOnX; }
 void ignoreMessagesToAClosedWindow() {}

@@ -3,10 +3,15 @@
 
 #include <SDL.h>
 
+#include <optional>
+
 // Whether the window is on an X server that offers programs no direct rendering (neither DRI3
 // nor DRI2), as Xvfb and a server across the network do: a GL there rasterises on the processor.
 // False on other video drivers and where emberflow is built without X11.
 bool onXServerWithoutDirectRendering(SDL_Window* window);
+
+// The root window of the X display in DISPLAY; nothing when there is none (or no X11 here).
+std::optional<unsigned long> rootWindowOfDisplay();
 
 enum class WindowMapping { Mapped, NotMapped, NotOnX };
 // Maps the (hidden) window on its X server and waits up to timeoutMilliseconds for the server
