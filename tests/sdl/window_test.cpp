@@ -11,6 +11,7 @@
 
 #include "driver/demo.h"
 #include "expected_frames.h"
+#include "picture_checks.h"
 #include "platform/common/layout.h"
 #include "platform/common/sharp_scale.h"
 #include "platform/common/text_screen.h"
@@ -29,14 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double RETRACE_RATE = 125875.0 / 1796.0;  // 70.086 Hz
-
-// The program's environment: the test's, with the given display settings. In the sanitizer build
-// the leak checker is asked not to add its statistics to the standard error the tests read.
-std::vector<std::string> programEnvironment(std::vector<std::string> display) {
-    const char* leakOptions = std::getenv("LSAN_OPTIONS");
-    display.push_back(std::string("LSAN_OPTIONS=") + (leakOptions ? leakOptions : "") + ":print_suppressions=0");
-    return display;
-}
 
 // The grey of the faded-in credit line, DAC entry 7 at 38: 154 in each component.
 constexpr uint32_t CREDIT_GREY = 0x9A9A9A;
@@ -62,13 +55,6 @@ protected:
         Window w = findProgramWindow(x.display, 20000);
         EXPECT_NE(w, 0u) << "no window appeared; the program said: " << program.errors();
         return w;
-    }
-
-    // The frame the window shows: its picture, read at the centres of the 320 x 200 pixels,
-    // matched against the frames computed here; 0 when it matches none.
-    static int frameShown(const Screenshot& shot) {
-        PictureRect r = pictureRect(shot.width, shot.height);
-        return frames().frameOf(samplePicture(shot, r.x, r.y, r.width, r.height, 320, 200));
     }
 
     // Grabs until the window shows a frame of the run (after a resize the program may not have
@@ -114,10 +100,7 @@ protected:
         return false;
     }
 
-    static ExpectedFrames& frames() {
-        static ExpectedFrames expected(EMBERFLOW_FIRE_DAT);
-        return expected;
-    }
+    static ExpectedFrames& frames() { return expectedFrames(); }
 
     XServer x;
     TemporaryDirectory directory;
@@ -318,8 +301,6 @@ TEST_F(WindowTest, WithoutRetraceWaitingFramesRunFreeAndTheWindowKeepsUp) {
     ASSERT_TRUE(program->waitForExit(5000));
     EXPECT_EQ(program->status(), 0);
 }
-
-std::string exitScreenOutput() { return std::string(12, '\n') + CREDIT_LINE + std::string(11, '\n'); }
 
 TEST_F(WindowTest, AKeyStartsTheRunOutAndTheProgramEndsThroughTheExitScreen) {
     auto program = start();

@@ -2,8 +2,12 @@
 #define SDL_MAIN_HANDLED
 #include "platform/sdl/window.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "platform/common/layout.h"
 #include "platform/sdl/picture.h"
@@ -17,6 +21,48 @@ SDL_Window* window;
 SDL_Renderer* renderer;
 bool shown;
 bool foreign;
+
+// Ends the program with the message of a window never shown when opening and showing it take
+// longer than they may: SDL waits without end for a display that never answers (a compositor that
+// hangs, or one that never configures the window), before any check of our own could run.
+class ShowWatchdog {
+public:
+    // From now on the program ends unless disarm() comes within milliseconds.
+    void arm(int milliseconds) {
+        std::lock_guard lock(mutex_);
+        deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        armed_ = true;
+        if (!thread_.joinable()) thread_ = std::thread([this] { watch(); });
+        changed_.notify_one();
+    }
+    void disarm() {
+        {
+            std::lock_guard lock(mutex_);
+            armed_ = false;
+        }
+        changed_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void watch() {
+        std::unique_lock lock(mutex_);
+        while (armed_) {
+            if (changed_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ &&
+                std::chrono::steady_clock::now() >= deadline_) {
+                std::fprintf(stderr, "emberflow: the desktop did not show the window within %d seconds\n",
+                             WINDOW_SHOW_MILLISECONDS / 1000);
+                std::_Exit(1);
+            }
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::chrono::steady_clock::time_point deadline_;
+    bool armed_ = false;
+    std::thread thread_;
+};
+ShowWatchdog watchdog;
 
 // Shows the window on a desktop other than X11's. On Wayland a window is mapped once it has a
 // picture, so the first is presented at once, and the window counts as shown once the compositor
@@ -40,6 +86,10 @@ bool showElsewhere(int timeoutMilliseconds) {
 
 WindowOpening openWindow(std::string& problem) {
     SDL_SetMainReady();
+    watchdog.arm(WINDOW_SHOW_MILLISECONDS);
+    struct Disarm {
+        ~Disarm() { watchdog.disarm(); }
+    } disarmOnReturn;
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     if (!chooseVideoDrivers(problem)) return WindowOpening::NoDisplay;
@@ -64,7 +114,9 @@ WindowOpening openWindow(std::string& problem) {
     return WindowOpening::Opened;
 }
 
-bool showWindow(bool fullscreen) {
+namespace {
+
+bool showAndWait(bool fullscreen) {
     // Asked for before the window is mapped, so the window manager maps it fullscreen at once.
     if (fullscreen) {
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -83,6 +135,16 @@ bool showWindow(bool fullscreen) {
     SDL_RaiseWindow(window);
     shown = true;
     return true;
+}
+
+}  // namespace
+
+bool showWindow(bool fullscreen) {
+    // The checks below end first where SDL returns; this is for where it does not.
+    watchdog.arm(WINDOW_SHOW_MILLISECONDS + 1000);
+    bool shownNow = showAndWait(fullscreen);
+    watchdog.disarm();
+    return shownNow;
 }
 
 WindowOpening openForeignWindow(unsigned long id, std::string& problem) {
@@ -108,6 +170,7 @@ WindowOpening openForeignWindow(unsigned long id, std::string& problem) {
 }
 
 void closeWindow() {
+    watchdog.disarm();
     stopPicture();
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
