@@ -162,19 +162,16 @@ TEST_F(WaylandWindowTest, PrintableKeysComeFromKeyPressesAndTheFinalPageEndsOnAK
 }
 
 TEST_F(WaylandWindowTest, AltEnterSwitchesFullscreenOnAndOff) {
-    startSway();
+    // Floating, so that fullscreen has another size than the window.
+    startSway(1, "for_window [app_id=\"emberflow\"] floating enable");
     if (IsSkipped()) return;
     auto program = start();
     Sway::View view = waitForWindow(*program);
     ASSERT_TRUE(view.found);
-    // Floating, so that fullscreen has another size than the window.
-    sway->message({"[app_id=\"emberflow\"]", "floating", "enable,", "resize", "set", "800", "500"});
-    int64_t end = monotonicMicroseconds() + 20'000'000;
-    while ((view = sway->findView("emberflow")).width != 800 && monotonicMicroseconds() < end) sleepMilliseconds(20);
-    ASSERT_EQ(view.width, 800);
+    ASSERT_EQ(view.width, 960);
     expectSharpFrame(view, 1, "floating");
     ASSERT_TRUE(sway->type({"-M", "alt", "-k", "Return", "-m", "alt"}));
-    end = monotonicMicroseconds() + 20'000'000;
+    int64_t end = monotonicMicroseconds() + 20'000'000;
     while (!(view = sway->findView("emberflow")).fullscreen && monotonicMicroseconds() < end) sleepMilliseconds(20);
     ASSERT_TRUE(view.fullscreen) << "Alt+Enter did not make the window fullscreen";
     EXPECT_EQ(view.width, 1280);
@@ -182,9 +179,11 @@ TEST_F(WaylandWindowTest, AltEnterSwitchesFullscreenOnAndOff) {
     expectSharpFrame(view, 1, "fullscreen");
     ASSERT_TRUE(sway->type({"-M", "alt", "-k", "Return", "-m", "alt"}));
     end = monotonicMicroseconds() + 20'000'000;
-    while ((view = sway->findView("emberflow")).fullscreen && monotonicMicroseconds() < end) sleepMilliseconds(20);
+    while (((view = sway->findView("emberflow")).fullscreen || view.width != 960) && monotonicMicroseconds() < end)
+        sleepMilliseconds(20);
     EXPECT_FALSE(view.fullscreen) << "Alt+Enter did not bring the window back";
-    EXPECT_EQ(view.width, 800);
+    EXPECT_EQ(view.width, 960);
+    EXPECT_EQ(view.height, 720);
     expectSharpFrame(view, 1, "back");
     EXPECT_EQ(program->output(), "") << "Alt+Enter reached the demo";
 }

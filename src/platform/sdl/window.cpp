@@ -158,6 +158,13 @@ WindowOpening openForeignWindow(unsigned long id, std::string& problem) {
         return WindowOpening::NoDisplay;
     }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!xWindowExists(id)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "the X display has no window 0x%lx", id);
+        problem = text;
+        closeWindow();
+        return WindowOpening::Failed;
+    }
     window = SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
     if (!window || !startPicture(window, nullptr)) {
         problem = SDL_GetError();

@@ -57,6 +57,20 @@ std::optional<unsigned long> rootWindowOfDisplay() {
     return root;
 }
 
+bool xWindowExists(unsigned long id) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    // A window that is not there is an error from the server: seen here, not by the default handler.
+    XSync(display, False);
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XWindowAttributes attributes;
+    bool exists = XGetWindowAttributes(display, id, &attributes) != 0;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return exists;
+}
+
 WindowMapping mapWindowWithin(SDL_Window* window, int timeoutMilliseconds) {
     Display* display;
     Window xWindow;
@@ -76,6 +90,7 @@ WindowMapping mapWindowWithin(SDL_Window* window, int timeoutMilliseconds) {
 }
 #else
 std::optional<unsigned long> rootWindowOfDisplay() { return std::nullopt; }
+bool xWindowExists(unsigned long) { return false; }
 bool onXServerWithoutDirectRendering(SDL_Window*) { return false; }
 WindowMapping mapWindowWithin(SDL_Window*, int) { return WindowMapping::NotOnX; }
 void ignoreMessagesToAClosedWindow() {}

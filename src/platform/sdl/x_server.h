@@ -13,6 +13,9 @@ bool onXServerWithoutDirectRendering(SDL_Window* window);
 // The root window of the X display in DISPLAY; nothing when there is none (or no X11 here).
 std::optional<unsigned long> rootWindowOfDisplay();
 
+// Whether the X display in DISPLAY has a window with this id (false too without X11 here).
+bool xWindowExists(unsigned long id);
+
 enum class WindowMapping { Mapped, NotMapped, NotOnX };
 // Maps the (hidden) window on its X server and waits up to timeoutMilliseconds for the server
 // to say it is mapped. SDL's own show waits for that without end, and a window manager that has
