@@ -6,13 +6,14 @@
 # As root it runs apt-get itself; otherwise it prints the apt-get line to run and fails.
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libssl-dev libsdl2-dev libpng-dev libgif-dev zlib1g-dev console-setup-linux)
+build_packages=(cmake make g++ pkg-config libssl-dev libsdl2-dev libwayland-dev libpng-dev libgif-dev zlib1g-dev console-setup-linux)
 arm64_packages=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libssl-dev:arm64 libpng-dev:arm64 libgif-dev:arm64
                 zlib1g-dev:arm64)
 web_packages=(cmake make g++ zlib1g-dev console-setup-linux emscripten python3)
 package_packages=(dpkg-dev file)  # file: CPack reads the programs' libraries with it
 test_packages=(chromium nodejs libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox tmux valgrind ffmpeg clang libclang-rt-14-dev
-  man-db desktop-file-utils)
+  man-db desktop-file-utils
+  sway grim wtype fonts-dejavu-core xscreensaver)  # the window on Wayland (headless sway) and as a screensaver
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
