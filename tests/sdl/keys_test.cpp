@@ -86,12 +86,59 @@ TEST(Keys, TypedTextBecomesCodePage437) {
         {"\xFF"
          "b",
          {'b'}},  // a broken byte is skipped
+        {"\x80"
+         "d",
+         {'d'}},  // and a stray continuation byte
+        {"\xE2\x82"
+         "c",
+         {'c'}},  // and a character cut short
     };
     for (const Case& c : cases) {
         uint8_t out[32];
         int n = consoleCodesForText(c.text, out, 32);
         EXPECT_EQ(std::vector<int>(out, out + n), c.expected) << "text '" << c.text << "'";
     }
+}
+
+// Where key presses come without text (SDL on Wayland), the printable ones carry their character.
+TEST(Keys, PrintableKeysCarryTheirCharacterWhereNoTextComes) {
+    struct Case {
+        const char* name;
+        SDL_Keycode key;
+        uint16_t modifiers;
+        int expected;
+    };
+    const uint16_t NUM = KMOD_NUM;
+    const Case cases[] = {
+        {"a", SDLK_a, KMOD_NONE, 'a'},
+        {"Shift+a", SDLK_a, KMOD_LSHIFT, 'A'},
+        {"Caps Lock a", SDLK_a, KMOD_CAPS, 'A'},
+        {"Caps Lock Shift+a", SDLK_a, KMOD_CAPS | KMOD_RSHIFT, 'a'},
+        {"space", SDLK_SPACE, KMOD_NONE, ' '},
+        {"Shift+space", SDLK_SPACE, KMOD_LSHIFT, ' '},
+        {"1", SDLK_1, KMOD_NONE, '1'},
+        {"Shift+1", SDLK_1, KMOD_LSHIFT, '!'},
+        {"Shift+/", SDLK_SLASH, KMOD_LSHIFT, '?'},
+        {"Shift+\\", SDLK_BACKSLASH, KMOD_LSHIFT, '|'},
+        {"Shift+'", SDLK_QUOTE, KMOD_LSHIFT, '"'},
+        {"Alt+x", SDLK_x, KMOD_LALT, 'x'},
+        {"Ctrl+x is Ctrl's", SDLK_x, KMOD_LCTRL, 0},
+        {"an accented key of its layout", 0xE9, KMOD_NONE, 0x82},  // é
+        {"a key the PC has not", 0x20AC, KMOD_NONE, 0},            // €
+        {"keypad 7 with Num Lock", SDLK_KP_7, NUM, '7'},
+        {"keypad 7 without is Home", SDLK_KP_7, KMOD_NONE, 0},
+        {"keypad . with Num Lock", SDLK_KP_PERIOD, NUM, '.'},
+        {"keypad . without is Delete", SDLK_KP_PERIOD, KMOD_NONE, 0},
+        {"keypad +", SDLK_KP_PLUS, KMOD_NONE, '+'},
+        {"Enter is a press's own", SDLK_RETURN, KMOD_NONE, 0},
+        {"Escape", SDLK_ESCAPE, KMOD_NONE, 0},
+        {"Backspace", SDLK_BACKSPACE, KMOD_NONE, 0},
+        {"Tab", SDLK_TAB, KMOD_NONE, 0},
+        {"Up", SDLK_UP, KMOD_NONE, 0},
+        {"F1", SDLK_F1, KMOD_NONE, 0},
+        {"Shift", SDLK_LSHIFT, KMOD_LSHIFT, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(consoleCharacterOfKey(c.key, c.modifiers), c.expected) << c.name;
 }
 
 TEST(Keys, TextStopsAtTheCapacity) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/common/cp437.h"
+#include "platform/common/utf8.h"
 
 namespace {
 
@@ -43,12 +44,10 @@ uint32_t le32(const std::vector<uint8_t>& d, size_t at) {
 
 // Decodes one UTF-8 character at d[at], moving at past it; false on a malformed sequence.
 bool utf8Next(const std::vector<uint8_t>& d, size_t end, size_t& at, uint32_t& out) {
-    uint8_t lead = d[at];
-    int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    if (extra < 0 || at + 1 + static_cast<size_t>(extra) > end) return false;
-    out = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) out = out << 6 | (d[at + static_cast<size_t>(k)] & 0x3F);
-    at += 1 + static_cast<size_t>(extra);
+    Utf8Character character = decodeUtf8(d.data() + at, end - at);
+    if (character.length == 0) return false;
+    out = character.code;
+    at += static_cast<size_t>(character.length);
     return true;
 }
 

@@ -1,10 +1,12 @@
 // The PC keyboard as DOS reads it: character codes, and the scan codes of the extended keys.
 #include "platform/sdl/keys.h"
 
+#include <cstring>
 #include <utility>
 
 #include "platform/common/cp437.h"
 #include "platform/common/scan_codes.h"
+#include "platform/common/utf8.h"
 
 namespace {
 
@@ -98,23 +100,17 @@ uint8_t consoleCharacterOfKey(SDL_Keycode key, uint16_t modifiers) {
 int consoleCodesForText(const char* utf8, uint8_t* out, int capacity) {
     int count = 0;
     const auto* s = reinterpret_cast<const unsigned char*>(utf8);
-    while (*s && count < capacity) {
-        unsigned char lead = *s++;
-        int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-        if (extra < 0) continue;  // a stray continuation byte
-        uint32_t c = extra == 0 ? lead : lead & (0x3Fu >> extra);
-        bool whole = true;
-        for (int k = 0; k < extra; ++k) {
-            if ((*s & 0xC0) != 0x80) {
-                whole = false;
-                break;
-            }
-            c = c << 6 | (*s++ & 0x3F);
+    size_t size = std::strlen(utf8);
+    for (size_t at = 0; at < size && count < capacity;) {
+        Utf8Character character = decodeUtf8(s + at, size - at);
+        if (character.length == 0) {
+            ++at;  // a byte of no whole character
+            continue;
         }
-        if (!whole) continue;
+        at += static_cast<size_t>(character.length);
         // Control characters come from key presses, not from text.
-        if (c < 0x20 || c == 0x7F) continue;
-        int code = unicodeToCp437(c);
+        if (character.code < 0x20 || character.code == 0x7F) continue;
+        int code = unicodeToCp437(character.code);
         if (code > 0) out[count++] = static_cast<uint8_t>(code);
     }
     return count;

@@ -5,6 +5,7 @@
 
 #include "platform/common/cp437.h"
 #include "platform/common/scan_codes.h"
+#include "platform/common/utf8.h"
 
 namespace {
 
@@ -25,16 +26,9 @@ constexpr NamedKey EXTENDED_KEYS[] = {
 
 // The one Unicode character of a UTF-8 key value, or 0 when the value is a key's name.
 uint32_t singleCharacter(const char* utf8) {
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
-    unsigned char lead = s[0];
-    int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    if (lead == 0 || extra < 0) return 0;
-    uint32_t c = extra == 0 ? lead : lead & (0x3Fu >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        if ((s[k] & 0xC0) != 0x80) return 0;
-        c = c << 6 | (s[k] & 0x3F);
-    }
-    return s[extra + 1] == 0 ? c : 0;
+    size_t size = std::strlen(utf8);
+    Utf8Character character = decodeUtf8(reinterpret_cast<const unsigned char*>(utf8), size);
+    return character.length > 0 && static_cast<size_t>(character.length) == size ? character.code : 0;
 }
 
 }  // namespace
