@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 build=$1 version=$2
 make_work
 
-usage_window="usage: emberflow [--fullscreen] [--image PATH]"
+usage_window="usage: emberflow [--fullscreen] [--image PATH] [--root] [--window-id ID]"
 usage_term="usage: emberflow-term [--image PATH] [--blocks] [--kitty] [--sixel]"
 usage_sqrt="usage: emberflow-sqrt-check"
 usage_bench="usage: emberflow-bench [--benchmark_... flags of Google Benchmark]"
@@ -26,6 +26,10 @@ cases=(
   "emberflow|--fullscreen --bogus|2||emberflow: unknown option '--bogus'|$usage_window"
   "emberflow|--bogus --help|2||emberflow: unknown option '--bogus'|$usage_window"
   "emberflow|--image x --version|0|emberflow $version||"
+  "emberflow|--window-id|2||emberflow: --window-id needs a value|$usage_window"
+  "emberflow|--window-id 0x12g|2||emberflow: --window-id needs a window id, not '0x12g'|$usage_window"
+  "emberflow|--root --window-id 5|2||emberflow: --root and --window-id name two windows|$usage_window"
+  "emberflow|--root|1||emberflow: no X display to draw on (DISPLAY is not set or not there)|"
   "emberflow-term|--help|0|$usage_term||"
   "emberflow-term|-h|0|$usage_term||"
   "emberflow-term|--version|0|emberflow-term $version||"

@@ -57,7 +57,7 @@ void keepFinalPage() {
 }
 
 constexpr const char* USAGE =
-    "usage: emberflow [--fullscreen] [--image PATH] [--root | --window-id ID]\n"
+    "usage: emberflow [--fullscreen] [--image PATH] [--root] [--window-id ID]\n"
     "  --fullscreen   start in borderless fullscreen (Alt+Enter switches it on and off)\n"
     "  --image PATH   the cooling image to load, exactly this file, instead of looking for fire.dat\n"
     "  --root         as a screensaver: draw into the window in XSCREENSAVER_WINDOW, else the root window\n"
