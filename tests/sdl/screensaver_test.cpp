@@ -44,12 +44,13 @@ std::string hex(unsigned long id) {
     return text;
 }
 
-// Grabs the window until it shows a frame of the run, for up to 20 seconds; 0 if it never does.
-int grabFrame(Display* display, Window window, Screenshot& shot) {
-    int64_t end = monotonicMicroseconds() + 20'000'000;
+// Grabs the window until it shows a frame of the run from the given one on, for up to 30
+// seconds; 0 if it never does. The first frames are black, as is a window never drawn.
+int grabFrame(Display* display, Window window, Screenshot& shot, int from = 1) {
+    int64_t end = monotonicMicroseconds() + 30'000'000;
     do {
         shot = grabWindow(display, window);
-        if (int n = frameShown(shot)) return n;
+        if (int n = frameShown(shot); n >= from) return n;
         sleepMilliseconds(20);
     } while (monotonicMicroseconds() < end);
     return 0;
@@ -150,7 +151,7 @@ TEST_F(ScreensaverTest, DrawsIntoTheGivenWindowLetterboxedAndEndsOnSigtermWithSt
         std::set<Window> before = topLevelWindows(x.display);
         auto program = start(c.args, c.environment);
         Screenshot shot;
-        int first = grabFrame(x.display, target, shot);
+        int first = grabFrame(x.display, target, shot, 140);
         keep(shot, c.root ? "root" : "window");
         ASSERT_GT(first, 0) << "the window shows no frame of the run; the program said: " << program->errors();
         // The 1200 x 600 window holds an 800 x 600 picture between black bars, sharply enlarged.
@@ -169,10 +170,7 @@ TEST_F(ScreensaverTest, DrawsIntoTheGivenWindowLetterboxedAndEndsOnSigtermWithSt
         // Keys typed on the window are the user's way back to the screensaver, never the demo's:
         // its run goes on undisturbed, no screenshot is saved, no fullscreen is asked for.
         ASSERT_TRUE(typeKeys(x.name(), target, {"x", "space", "Escape", "Print", "alt+Return"}));
-        int later = 0;
-        int64_t end = monotonicMicroseconds() + 20'000'000;
-        while ((later = grabFrame(x.display, target, shot)) <= first + 70 && monotonicMicroseconds() < end)
-            sleepMilliseconds(50);
+        int later = grabFrame(x.display, target, shot, first + 71);
         EXPECT_GT(later, first + 70) << "the run stopped or was disturbed by the keys";
         EXPECT_FALSE(fs::exists(directory.path + "/emberflow-0001.png")) << "a key saved a screenshot";
         EXPECT_FALSE(program->exited()) << program->errors();
@@ -240,9 +238,7 @@ TEST_F(ScreensaverTest, UnderARealXscreensaverTheFireFillsTheScreenUntilTheUserI
     // Two seconds into the run, the fire is up.
     Window root = DefaultRootWindow(x.display);
     Screenshot shot;
-    int frame = 0;
-    end = monotonicMicroseconds() + 30'000'000;
-    while ((frame = grabFrame(x.display, root, shot)) < 140 && monotonicMicroseconds() < end) sleepMilliseconds(100);
+    int frame = grabFrame(x.display, root, shot, 140);
     keep(shot, "screen");
     EXPECT_GE(frame, 140) << "the screen shows no frame of the fire; xscreensaver said: " << daemon.errors();
     Outcome deactivated = runProgram(asNobody({"xscreensaver-command", "-deactivate"}));

@@ -43,26 +43,29 @@ protected:
         return view;
     }
 
-    // Grabs the view until it shows a frame of the run, for up to 20 seconds; 0 if it never does.
-    int grabFrame(Sway::View& view, Screenshot& shot) {
-        int64_t end = monotonicMicroseconds() + 20'000'000;
+    // Grabs the view until it shows a frame of the run from the given one on, for up to 30
+    // seconds; 0 if it never does. The first frames are black: a window that stayed black would
+    // show them.
+    int grabFrame(Sway::View& view, Screenshot& shot, int from = 1) {
+        int64_t end = monotonicMicroseconds() + 30'000'000;
         do {
             view = sway->findView("emberflow");
             if (view.found) {
                 shot = sway->grab(view);
-                if (int n = frameShown(shot)) return n;
+                if (int n = frameShown(shot); n >= from) return n;
             }
             sleepMilliseconds(20);
         } while (monotonicMicroseconds() < end);
         return 0;
     }
 
-    // The view's first sharp picture of a frame of the run at the view's size in device pixels.
+    // A sharp picture of a frame of the run with the fire up (two seconds in) at the view's size
+    // in device pixels.
     void expectSharpFrame(Sway::View& view, int scale, const std::string& name) {
         Screenshot shot;
-        int frame = grabFrame(view, shot);
+        int frame = grabFrame(view, shot, 140);
         keep(shot, name);
-        ASSERT_GT(frame, 0) << "the window shows no frame of the demo's run";
+        ASSERT_GT(frame, 0) << "the window shows no frame of the demo's run with the fire up";
         EXPECT_EQ(shot.width, view.width * scale);
         EXPECT_EQ(shot.height, view.height * scale);
         std::string why;
