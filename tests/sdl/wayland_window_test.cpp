@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -34,6 +35,11 @@ protected:
         std::vector<std::string> environment = sway->environment();
         environment.insert(environment.end(), settings.begin(), settings.end());
         environment.push_back("SDL_VIDEODRIVER=wayland");
+        // In the sanitizer build: SDL's Wayland driver and Mesa leak inside the libraries SDL
+        // unloads as it quits, where the leak checker can name no frame to suppress; memory
+        // errors are still caught, and the X11 tests check for leaks.
+        const char* asanOptions = std::getenv("ASAN_OPTIONS");
+        environment.push_back(std::string("ASAN_OPTIONS=") + (asanOptions ? asanOptions : "") + ":detect_leaks=0");
         return std::make_unique<Process>(Launch{{EMBERFLOW_BINARY}, directory.path, programEnvironment(environment)});
     }
 
