@@ -37,6 +37,7 @@ Buffer buffers[BUFFER_COUNT];
 void* mapped;
 size_t mappedBytes;
 bool owed;
+PixelRect uncommitted;  // what changed in the canvas since the last commit: the next one's damage
 
 wl_callback* frameCallback;
 bool frameDrawn;
@@ -86,6 +87,7 @@ void dropBuffers() {
     canvasPixels = nullptr;
     width = height = 0;
     owed = false;
+    uncommitted = {};
 }
 
 bool makeBuffers(int w, int h) {
@@ -156,6 +158,7 @@ void waylandPresent(const PixelRect& changed) {
     if (!canvasPixels) return;
     wl_display_dispatch_queue_pending(display, queue);
     for (Buffer& b : buffers) b.stale = unite(b.stale, changed);
+    uncommitted = unite(uncommitted, changed);
     Buffer* free = nullptr;
     for (Buffer& b : buffers)
         if (!b.busy) {
@@ -177,12 +180,13 @@ void waylandPresent(const PixelRect& changed) {
     wl_surface_attach(surface, free->buffer, 0, 0);
     // Damage in buffer pixels needs version 4 of the surface; before it, the whole surface is new.
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >= 4)
-        wl_surface_damage_buffer(surface, changed.x, changed.y, changed.width, changed.height);
+        wl_surface_damage_buffer(surface, uncommitted.x, uncommitted.y, uncommitted.width, uncommitted.height);
     else
         wl_surface_damage(surface, 0, 0, INT32_MAX, INT32_MAX);
     wl_surface_commit(surface);
     free->busy = true;
     free->stale = {};
+    uncommitted = {};
     wl_display_flush(display);
 }
 
