@@ -171,14 +171,15 @@ TEST_F(ScreensaverTest, DrawsIntoTheGivenWindowLetterboxedAndEndsOnSigtermWithSt
         // its run goes on undisturbed, no screenshot is saved, no fullscreen is asked for.
         ASSERT_TRUE(typeKeys(x.name(), target, {"x", "space", "Escape", "Print", "alt+Return"}));
         int later = grabFrame(x.display, target, shot, first + 71);
-        EXPECT_GT(later, first + 70) << "the run stopped or was disturbed by the keys";
+        EXPECT_GT(later, first + 70) << "the run stopped or was disturbed by the keys; the program said: "
+                                     << program->errors();
         EXPECT_FALSE(fs::exists(directory.path + "/emberflow-0001.png")) << "a key saved a screenshot";
         EXPECT_FALSE(program->exited()) << program->errors();
         kill(program->id(), SIGTERM);
         int64_t sent = monotonicMicroseconds();
         ASSERT_TRUE(program->waitForExit(5000));
         EXPECT_LT(static_cast<double>(monotonicMicroseconds() - sent) / 1e6, 1.0);
-        EXPECT_EQ(program->status(), 0);
+        EXPECT_EQ(program->status(), 0) << program->errors();
         EXPECT_EQ(program->output(), "");
         EXPECT_EQ(program->errors(), "");
     }

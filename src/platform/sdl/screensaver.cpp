@@ -2,6 +2,7 @@
 #include "platform/sdl/screensaver.h"
 
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -32,7 +33,9 @@ bool hexPrefix(std::string_view text) {
     return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
 }
 
-void endAtOnce(int) { _exit(0); }
+// The process ends there and then, by the system call itself: _exit may be wrapped (by a
+// sanitizer's leak check) in work that is not safe inside a signal handler.
+void endAtOnce(int) { syscall(SYS_exit_group, 0); }
 
 }  // namespace
 
