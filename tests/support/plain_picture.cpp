@@ -34,7 +34,8 @@ std::vector<uint32_t> paintPlain(const std::vector<uint8_t>& indices, int width,
     return out;
 }
 
-RandomScreen::RandomScreen(int w, int h, std::mt19937& random) : width(w), height(h), indices(static_cast<size_t>(w * h)) {
+RandomScreen::RandomScreen(int w, int h, std::mt19937& random)
+    : width(w), height(h), indices(static_cast<size_t>(w * h)) {
     for (uint8_t& i : indices) i = static_cast<uint8_t>(random());
     for (uint32_t& c : rgb) c = random() & 0xFFFFFF;
 }
