@@ -91,6 +91,14 @@ if ((window)); then
   xpath() { xmllint --xpath "string($1)" "$2"; }
   expect_equal "the metadata's desktop entry" "$(xpath '/component/launchable[@type="desktop-id"]' "$metainfo")" emberflow.desktop
   expect_equal "the metadata's newest release" "$(xpath '/component/releases/release[1]/@version' "$metainfo")" "$version"
+  # The screenshot it names is docs/ of this source, at the size it gives.
+  shot=$(xpath '/component/screenshots/screenshot[@type="default"]/image' "$metainfo")
+  [[ $shot == https://emberflow.example/docs/* && -f $source/docs/${shot##*/} ]] ||
+    fail "the metadata's screenshot $shot is not one in docs/"
+  read -r -a b < <(od -An -tu1 -j16 -N8 "$source/docs/${shot##*/}")
+  expect_equal "the size of the metadata's screenshot" \
+    "$(xpath '/component/screenshots/screenshot[@type="default"]/image/@width' "$metainfo")x$(xpath '/component/screenshots/screenshot[@type="default"]/image/@height' "$metainfo")" \
+    "$(((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]))x$(((b[4] << 24) | (b[5] << 16) | (b[6] << 8) | b[7]))"
   # xscreensaver runs a hack by its entry's name from libexec/xscreensaver, with the entry's command.
   hack=$prefix/share/xscreensaver/config/emberflow.xml
   expect_equal "the screensaver entry's name" "$(xpath /screensaver/@name "$hack")" emberflow
