@@ -22,8 +22,9 @@ inline constexpr uint8_t* coolingMap = fieldBlock + 2 * FIELD_SIZE;
 // through the vector path in use (see driver/frame_paths.h).
 extern void (*fireStepInUse)();
 inline void fireStep() { fireStepInUse(); }
-// The fire step as each vector path compiles it; all give the same bytes.
-void fireStepPlain();
+// The fire step of each vector path, one file each (fire_baseline.cpp, fire_avx2.cpp, ...); all give
+// the same bytes.
+void fireStepBaseline();
 #if defined(EMBERFLOW_X86_PATHS)
 void fireStepAvx2();
 void fireStepAvx512();

@@ -24,6 +24,14 @@ extern const Fixed restLengths[3][3];
 
 inline MeshNode& meshNode(int i, int j) { return mesh[MESH_ROWS * i + j]; }
 
+// The corners of mesh cell (a, b), a 0..9 and b 0..11: top left, top right, bottom left, bottom right.
+struct MeshCellCorners {
+    const MeshNode &tl, &tr, &bl, &br;
+};
+inline MeshCellCorners meshCellCorners(int a, int b) {
+    return {meshNode(a, b), meshNode(a + 1, b), meshNode(a, b + 1), meshNode(a + 1, b + 1)};
+}
+
 // The perturbed start shape: border nodes at rest, interior within 8 pixels of rest, all still.
 void buildMesh();
 // One spring step: impulses from every interior centre to its eight neighbours, then move and damp.
@@ -34,9 +42,10 @@ inline void meshRelax() { meshRelaxInUse(); }
 // at 160 r + 160, as in the row-offset table that start-up builds: the warp works the offsets out.
 extern void (*meshWarpInUse)();
 inline void meshWarp() { meshWarpInUse(); }
-// The spring step and the warp as each vector path has them; all give the same mesh and bytes.
-void meshRelaxPlain();
-void meshWarpPlain();
+// The spring step and the warp of each vector path, one file each (mesh_baseline.cpp,
+// mesh_avx2.cpp, ...); all give the same mesh and bytes.
+void meshRelaxBaseline();
+void meshWarpBaseline();
 #if defined(EMBERFLOW_X86_PATHS)
 void meshRelaxAvx2();
 void meshWarpAvx2();

@@ -286,4 +286,7 @@ EMBERFLOW_AVX2 bool warpCellAvx2(const WarpCell& c) {
     return true;
 }
 
+EMBERFLOW_AVX2 void meshRelaxAvx2() { relaxWith<settleSpringsAvx2>(); }
+EMBERFLOW_AVX2 void meshWarpAvx2() { warpWith<warpCellAvx2>(); }
+
 #endif

@@ -222,4 +222,7 @@ EMBERFLOW_WIDE bool warpCellAvx512(const WarpCell& c) {
     return true;
 }
 
+EMBERFLOW_WIDE void meshRelaxAvx512() { relaxWith<settleSpringsAvx512>(); }
+EMBERFLOW_WIDE void meshWarpAvx512() { warpWith<warpCellAvx512>(); }
+
 #endif
