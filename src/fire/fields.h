@@ -3,11 +3,8 @@
 
 #include <cstdint>
 
+#include "fire/field_size.h"
 #include "math/vector_path.h"
-
-constexpr int FIELD_WIDTH = 160;
-constexpr int FIELD_HEIGHT = 200;
-constexpr int FIELD_SIZE = FIELD_WIDTH * FIELD_HEIGHT;
 
 // 96000 bytes: fireField, then nextField, then coolingMap, with nothing between them.
 // The cooling-map construction reads across the seams, so this order is part of the behaviour.
