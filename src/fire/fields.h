@@ -8,7 +8,9 @@
 
 // 96000 bytes: fireField, then nextField, then coolingMap, with nothing between them.
 // The cooling-map construction reads across the seams, so this order is part of the behaviour.
-extern uint8_t fieldBlock[3 * FIELD_SIZE];
+// Aligned so that the fire step of every path, in files of their own, may load and store whole
+// aligned vectors.
+alignas(64) extern uint8_t fieldBlock[3 * FIELD_SIZE];
 
 // Each field: 200 rows of 160 bytes, row 0 at the top; cell (x, y) at 160 y + x.
 inline constexpr uint8_t* fireField = fieldBlock;

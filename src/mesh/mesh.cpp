@@ -6,7 +6,7 @@
 #include "fire/fields.h"
 #include "mesh/mesh_paths.h"
 
-MeshNode mesh[MESH_COLUMNS * MESH_ROWS];
+alignas(64) MeshNode mesh[MESH_COLUMNS * MESH_ROWS];
 
 namespace {
 

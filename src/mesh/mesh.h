@@ -17,8 +17,9 @@ struct MeshNode {
     Fixed x, y, vx, vy;
 };
 
-// 143 nodes stored column by column: node (i, j), column i 0..10, row j 0..12, at 13 i + j.
-extern MeshNode mesh[MESH_COLUMNS * MESH_ROWS];
+// 143 nodes stored column by column: node (i, j), column i 0..10, row j 0..12, at 13 i + j. Aligned
+// so that the steps of every path, in files of their own, may load them in aligned vectors.
+alignas(64) extern MeshNode mesh[MESH_COLUMNS * MESH_ROWS];
 // Spring rest lengths 16 sqrt(a^2 + b^2) for column difference a and row difference b, 0 to 2.
 extern const Fixed restLengths[3][3];
 

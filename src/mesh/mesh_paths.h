@@ -13,6 +13,10 @@
 #include "mesh/mesh.h"
 #include "mesh/spring_length.h"
 
+#if defined(EMBERFLOW_X86_PATHS)
+#include "math/x86_intrinsics.h"
+#endif
+
 // The springs that interior centres visit, one slot each, as columns of raw values. Slot order:
 // 110 to the right, (i, j) to (i + 1, j) for j 1..11; 108 down, (i, j) to (i, j + 1) for i 1..9;
 // 120 down-right, (i, j) to (i + 1, j + 1); 120 up-right, (i, j) to (i + 1, j - 1) for j 1..12;
@@ -278,6 +282,29 @@ EMBERFLOW_INLINE void warpWith() {
 }
 
 #if defined(EMBERFLOW_X86_PATHS)
+// GCC warns that a function of the baseline target would pass these vectors to the wide paths'
+// functions otherwise than they take them; this one is only ever expanded inside those functions.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+// settleSprings' impulses, exactly, a vector of springs at a time (8 in an __m256i, 16 in an
+// __m512i) with their lengths from Lengths, in the instructions of the function it is expanded in.
+template <class Lanes, Lanes (*Lengths)(const int32_t*)>
+EMBERFLOW_INLINE void settleSpringsInLanes(SpringBatch& batch) {
+    const Lanes springConstant = everyLane<Lanes>(SPRING_CONSTANT.raw), zero{};
+    for (int k = 0; k < SPRING_SLOTS; k += static_cast<int>(sizeof(Lanes) / sizeof(int32_t))) {
+        Lanes length = Lengths(batch.squared + k);
+        Lanes f = fixedProducts(laneDifferences(loadLanes<Lanes>(batch.rest + k), length), springConstant);
+        Lanes dx = loadLanes<Lanes>(batch.dx + k), dy = loadLanes<Lanes>(batch.dy + k);
+        storeLanes(batch.farX + k, fixedProducts(dx, f));
+        storeLanes(batch.farY + k, fixedProducts(dy, f));
+        // The other end's separation is the negated one; the product is formed from it, as
+        // (-dx) f and -(dx f) can round differently.
+        storeLanes(batch.nearX + k, fixedProducts(laneDifferences(zero, dx), f));
+        storeLanes(batch.nearY + k, fixedProducts(laneDifferences(zero, dy), f));
+    }
+}
+#pragma GCC diagnostic pop
+
 // springLength of 4 squared lengths at once, raw values in and out, in baseline x86-64 vector code.
 void springLengthsBaseline(const int32_t* squared, int32_t* lengths);
 // A small cell (corners within 2^28 raw units of the origin), each destination row picked in two

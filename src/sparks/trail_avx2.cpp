@@ -34,11 +34,6 @@ EMBERFLOW_AVX2 inline __m256i cosineEntries(__m256i angle) {
     return turnRemainders(magnitude);
 }
 
-EMBERFLOW_AVX2 inline __m256i loadLanes(const int32_t* p) {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-}
-EMBERFLOW_AVX2 inline void storeLanes(int32_t* p, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
-
 // Dots d + 1 to d + 8: both angles step on from their starts, wrapping as the baseline's sums do; the
 // lobe angle less the swing.
 EMBERFLOW_AVX2 inline void angles(int32_t d, Fixed lobeStart, __m256i& dotAngle, __m256i& lobe) {
@@ -81,12 +76,12 @@ EMBERFLOW_AVX2 void drawOrbitTrailAvx2() {
     for (int32_t d = 0; d < dots; d += 8) {
         __m256i dotAngle, lobe;
         angles(d, lobeStart, dotAngle, lobe);
-        __m256i swung = _mm256_sign_epi32(loadLanes(lobeSine + d), sineSigns(lobe));
+        __m256i swung = _mm256_sign_epi32(loadLanes<__m256i>(lobeSine + d), sineSigns(lobe));
         __m256i radius = fixedProducts(_mm256_add_epi32(fixedProducts(swung, depth), two), twenty);
-        __m256i sine = _mm256_sign_epi32(loadLanes(dotSine + d), sineSigns(dotAngle));
+        __m256i sine = _mm256_sign_epi32(loadLanes<__m256i>(dotSine + d), sineSigns(dotAngle));
         __m256i column = _mm256_srai_epi32(_mm256_add_epi32(fixedProducts(sine, radius), columnCentre), 16);
-        __m256i row =
-            _mm256_srai_epi32(_mm256_add_epi32(fixedProducts(loadLanes(dotCosine + d), radius), rowCentre), 16);
+        __m256i row = _mm256_srai_epi32(
+            _mm256_add_epi32(fixedProducts(loadLanes<__m256i>(dotCosine + d), radius), rowCentre), 16);
         storeLanes(offsets + d, _mm256_add_epi32(column, _mm256_mullo_epi32(row, _mm256_set1_epi32(FIELD_WIDTH))));
     }
     const uint16_t both = 0xFFFF;
