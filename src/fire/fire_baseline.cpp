@@ -6,20 +6,21 @@
 
 #include "math/x86_intrinsics.h"
 
-// floor((a + b + c + d) / 4) in 8-bit arithmetic as quarterSum below, 16 cells at a time with
-// instructions every x86-64 processor has, then the cooling taken off with a saturating subtraction.
+namespace {
+
+__m128i load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+}  // namespace
+
+// 16 cells at a time with instructions every x86-64 processor has.
 void fireStepBaseline() {
-    const __m128i one = _mm_set1_epi8(1);
-    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     // Four vectors a round: GCC then loads each input once, where one at a time it loads two of
     // them twice, and the step takes a third less time.
 #pragma GCC unroll 4
     for (int q = 0; q < STEP_CELLS; q += 16) {
-        __m128i a = load(STEP_ABOVE + q), b = load(STEP_BELOW + q), c = load(STEP_LEFT + q), d = load(STEP_RIGHT + q);
-        __m128i ab = _mm_avg_epu8(a, b), cd = _mm_avg_epu8(c, d);
-        __m128i odd = _mm_or_si128(_mm_or_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d)), _mm_xor_si128(ab, cd));
-        __m128i average = _mm_sub_epi8(_mm_avg_epu8(ab, cd), _mm_and_si128(odd, one));
-        _mm_store_si128(reinterpret_cast<__m128i*>(nextField + q), _mm_subs_epu8(average, load(STEP_COOLING + q)));
+        __m128i cells;
+        fireCells<__m128i, load>(q, cells);
+        _mm_store_si128(reinterpret_cast<__m128i*>(nextField + q), cells);
     }
 }
 

@@ -73,4 +73,13 @@ EMBERFLOW_AVX512 inline __m512i everyLane(int32_t v) {
 }
 EMBERFLOW_AVX2 inline __m256i laneDifferences(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
 EMBERFLOW_AVX512 inline __m512i laneDifferences(__m512i a, __m512i b) { return _mm512_sub_epi32(a, b); }
+
+// Bytes, 16 in an __m128i, 32 in an __m256i and 64 in an __m512i: their means rounded up, and their
+// differences floored at 0.
+inline __m128i byteMeans(__m128i a, __m128i b) { return _mm_avg_epu8(a, b); }
+EMBERFLOW_AVX2 inline __m256i byteMeans(__m256i a, __m256i b) { return _mm256_avg_epu8(a, b); }
+EMBERFLOW_AVX512 inline __m512i byteMeans(__m512i a, __m512i b) { return _mm512_avg_epu8(a, b); }
+inline __m128i flooredDifferences(__m128i a, __m128i b) { return _mm_subs_epu8(a, b); }
+EMBERFLOW_AVX2 inline __m256i flooredDifferences(__m256i a, __m256i b) { return _mm256_subs_epu8(a, b); }
+EMBERFLOW_AVX512 inline __m512i flooredDifferences(__m512i a, __m512i b) { return _mm512_subs_epu8(a, b); }
 #endif
