@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "fire/field_size.h"
 #include "grey_picture.h"
 
-constexpr int COOLING_WIDTH = 160;
-constexpr int COOLING_HEIGHT = 200;
+// The web page's names for FIELD_WIDTH and FIELD_HEIGHT, until it says those.
+constexpr int COOLING_WIDTH = FIELD_WIDTH;
+constexpr int COOLING_HEIGHT = FIELD_HEIGHT;
 // The flames subtract a cell's byte from the heat that rises through it every frame, and the image
 // rises with the heat, so the loss adds up: with black at 32 a bold stroke shows dark in the flames
 // while the grey levels below it still shade them.
@@ -22,5 +24,4 @@ struct CoolingOptions {
 // so the picture is scaled to fit in (or, with fill, to cover) that 2:3 box, centred, each cell the
 // average of the picture area under it. Black becomes maxCooling and white 0 (the other way round
 // with invert); the margins around a fitted picture are 0.
-void makeCoolingImage(const GreyPicture& picture, const CoolingOptions& options,
-                      uint8_t out[COOLING_WIDTH * COOLING_HEIGHT]);
+void makeCoolingImage(const GreyPicture& picture, const CoolingOptions& options, uint8_t out[FIELD_SIZE]);

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "emberflow-image: %s %s\n", paths[0], problem.c_str());
         return 1;
     }
-    uint8_t image[COOLING_WIDTH * COOLING_HEIGHT];
+    uint8_t image[FIELD_SIZE];
     makeCoolingImage(picture, options, image);
     if (preview) return previewCoolingImage(image, preview);
 
