@@ -106,6 +106,23 @@ protected:
         return false;
     }
 
+    // Waits for the program's window, ends the run with Escape a second later and waits for the
+    // final page (waitForTheFinalPage); false, with the step that failed reported, otherwise.
+    bool endTheRunWithEscape(Process& program, Window& w, Screenshot& shot) {
+        w = waitForWindow(program);
+        if (w == 0) return false;
+        sleepMilliseconds(1000);
+        if (!typeKeys(x.name(), w, {"Escape"})) {
+            ADD_FAILURE() << "Escape could not be typed";
+            return false;
+        }
+        if (!waitForTheFinalPage(w, shot)) {
+            ADD_FAILURE() << "the credit line did not fade in";
+            return false;
+        }
+        return true;
+    }
+
     // Waits up to 20 seconds until the program's standard error holds the text; false if it never does.
     static bool waitForMessage(const Process& program, const std::string& text) {
         int64_t end = monotonicMicroseconds() + 20'000'000;
@@ -360,12 +377,9 @@ TEST_F(WindowTest, AKeyStartsTheRunOutAndTheProgramEndsThroughTheExitScreen) {
 
 TEST_F(WindowTest, WithQuietTheExitScreenWritesNothingToTheTerminal) {
     auto program = start({}, {"--quiet"});
-    Window w = waitForWindow(*program);
-    ASSERT_NE(w, 0u);
-    sleepMilliseconds(1000);
-    ASSERT_TRUE(typeKeys(x.name(), w, {"Escape"}));
+    Window w;
     Screenshot shot;
-    ASSERT_TRUE(waitForTheFinalPage(w, shot)) << "the credit line did not fade in";
+    ASSERT_TRUE(endTheRunWithEscape(*program, w, shot));
     EXPECT_GT(creditGreyPixels(shot), 500) << "the window does not show the credit line";
     ASSERT_TRUE(typeKeys(x.name(), w, {"Return"}));
     ASSERT_TRUE(program->waitForExit(4000));
@@ -419,12 +433,9 @@ void expectShownPicture(const std::string& path, const DecodedPng& screen) {
 
 TEST_F(WindowTest, AKeyOnTheFinalPageEndsTheProgramAndPrintScreenSavesThePage) {
     auto program = start();
-    Window w = waitForWindow(*program);
-    ASSERT_NE(w, 0u);
-    sleepMilliseconds(1000);
-    ASSERT_TRUE(typeKeys(x.name(), w, {"Escape"}));
+    Window w;
     Screenshot shot;
-    ASSERT_TRUE(waitForTheFinalPage(w, shot)) << "the credit line did not fade in";
+    ASSERT_TRUE(endTheRunWithEscape(*program, w, shot));
     ASSERT_FALSE(program->exited());
     // PrintScreen is the window's: it saves the page and does not end it.
     ASSERT_TRUE(typeKeys(x.name(), w, {"Print"}));
@@ -590,13 +601,13 @@ TEST_F(WindowTest, SigintAndSigtermEndTheProgramAtOnceWith128PlusTheSignal) {
     for (const Case& c : cases) {
         SCOPED_TRACE("signal " + std::to_string(c.signal) + (c.onTheFinalPage ? " on the final page" : " in the run"));
         auto program = start();
-        Window w = waitForWindow(*program);
-        ASSERT_NE(w, 0u);
-        sleepMilliseconds(1000);
         if (c.onTheFinalPage) {
-            ASSERT_TRUE(typeKeys(x.name(), w, {"Escape"}));
+            Window w;
             Screenshot shot;
-            ASSERT_TRUE(waitForTheFinalPage(w, shot)) << "the credit line did not fade in";
+            ASSERT_TRUE(endTheRunWithEscape(*program, w, shot));
+        } else {
+            ASSERT_NE(waitForWindow(*program), 0u);
+            sleepMilliseconds(1000);
         }
         kill(program->id(), c.signal);
         int64_t sent = monotonicMicroseconds();
