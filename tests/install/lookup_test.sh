@@ -182,7 +182,7 @@ window_cases() {
     "--fullscreen fills the screen|none|other|--fullscreen|800x600"
     "started through the installed link for xscreensaver|none|other||640x480|libexec/xscreensaver/emberflow"
   )
-  local failures=0 entry description here there args expected program pid got window
+  local failures=0 entry description here there args expected program pid got window want
   for entry in "${cases[@]}"; do
     IFS='|' read -r description here there args expected program <<<"$entry"
     arrange "$here" "$there"
@@ -192,7 +192,7 @@ window_cases() {
     shown() { window=$(xdotool search --onlyvisible --name '^emberflow$' 2>/dev/null | head -1) && [[ -n $window ]]; }
     ended() { ! kill -0 "$pid" 2>/dev/null; }
     wait_for "window or end of emberflow ($description)" eval 'shown || ended'
-    got=message
+    got=message want=0
     if ! ended; then
       sized() {
         eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -201,16 +201,17 @@ window_cases() {
       }
       # The window may take a moment to reach its size; a wrong size ends in the deadline's failure.
       if [[ $expected == message ]]; then sized || true; else wait_for "window of $expected ($description)" sized; fi
-      # A background job of a script ignores SIGINT; SIGTERM ends the window as closing it does.
+      # A background job of a script ignores SIGINT; SIGTERM ends the window, with 128 + 15.
       kill -TERM "$pid"
+      want=143
     fi
     set +e
     wait "$pid"
     status=$?
     set -e
     [[ $got == message && $(cat "$work/out") != "fire.dat not found" ]] && got="no window and no message"
-    if [[ $got != "$expected" || $status != 0 ]]; then
-      echo "FAIL: $description: $got (expected $expected), status $status, stderr '$(cat "$work/err")'"
+    if [[ $got != "$expected" || $status != "$want" ]]; then
+      echo "FAIL: $description: $got (expected $expected), status $status (expected $want), stderr '$(cat "$work/err")'"
       failures=$((failures + 1))
     fi
   done

@@ -1,4 +1,5 @@
-// The vector path a program runs, as EMBERFLOW_VECTORS asks: every program's main calls this first.
+// The vector path a program runs, as EMBERFLOW_VECTORS asks: every program's main calls this once it
+// has read its command line, before anything else.
 #pragma once
 
 #include <cstdio>

@@ -1,10 +1,12 @@
 // emberflow-record: the demo without a display, for frame hashes, raw frames, PNG frames, GIFs,
 // videos and tests.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/demo.h"
+#include "platform/common/command_line.h"
 #include "platform/common/image_lookup.h"
 #include "platform/common/vector_choice.h"
 #include "platform/record/options.h"
@@ -28,17 +30,11 @@ std::string joinPaths(const std::vector<std::string>& paths) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    chooseVectorPathOrExit("emberflow-record");
     Options options;
-    ParseResult parsed = parseOptions(argc, argv, options);
-    if (parsed.status == ParseStatus::Help) {
-        std::fputs(RECORD_USAGE, stdout);
-        return 0;
-    }
-    if (parsed.status == ParseStatus::Problem) {
-        std::fprintf(stderr, "emberflow-record: %s\n%s", parsed.problem.c_str(), RECORD_USAGE);
-        return 2;
-    }
+    if (std::optional<int> status =
+            answerCommandLine("emberflow-record", RECORD_USAGE, parseOptions(argc, argv, options)))
+        return *status;
+    chooseVectorPathOrExit("emberflow-record");
 
     if (!recording.open(options)) return 1;
     // The demo's own text (the exit screen's line ends and credit) must not land inside a trace
