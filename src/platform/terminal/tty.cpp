@@ -35,8 +35,27 @@ bool terminalLost;
 // A stack of its own for the crash handler, so that a stack overflow can still be reported.
 alignas(16) char crashStack[64 * 1024];
 
-// Async-signal-safe: only write() and tcsetattr().
+// While it lives SIGTTOU is ignored: giving the terminal back from a background process group
+// (as under timeout) must not stop the program. Async-signal-safe.
+class BackgroundStopsIgnored {
+public:
+    BackgroundStopsIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGTTOU, &ignore, &saved_);
+    }
+    ~BackgroundStopsIgnored() { sigaction(SIGTTOU, &saved_, nullptr); }
+    BackgroundStopsIgnored(const BackgroundStopsIgnored&) = delete;
+    BackgroundStopsIgnored& operator=(const BackgroundStopsIgnored&) = delete;
+
+private:
+    struct sigaction saved_ {};
+};
+
+// Async-signal-safe: only write(), tcsetattr() and sigaction().
 void restoreNow() {
+    BackgroundStopsIgnored ignored;
     const char* text = alternateScreen ? RESTORE_FROM_ALTERNATE : RESTORE_FROM_MAIN;
     size_t left = alternateScreen ? sizeof RESTORE_FROM_ALTERNATE - 1 : sizeof RESTORE_FROM_MAIN - 1;
     int attempts = 0;
@@ -55,6 +74,10 @@ void restoreNow() {
 
 void onQuitSignal(int signal) {
     int savedErrno = errno;
+    // On the way out nothing may stop the program, not even a terminal it reads or writes from a
+    // background process group: SIGTTIN and SIGTTOU are ignored from now on.
+    ::signal(SIGTTIN, SIG_IGN);
+    ::signal(SIGTTOU, SIG_IGN);
     if (pendingQuit != 0) {
         // A second request while the first is still being served: end right here.
         restoreNow();
@@ -148,12 +171,23 @@ bool takeContinue() {
     return true;
 }
 
-int64_t suspend() {
-    if (!active) return 0;
+namespace {
+
+// Puts the terminal back as begin() found it, as every way out but a crash does.
+void restore() {
+    BackgroundStopsIgnored ignored;
     const char* text = alternateScreen ? RESTORE_FROM_ALTERNATE : RESTORE_FROM_MAIN;
     writeAll(text, alternateScreen ? sizeof RESTORE_FROM_ALTERNATE - 1 : sizeof RESTORE_FROM_MAIN - 1);
     alternateScreen = 0;
+    // Keys typed while the demo no longer read them are left for the shell.
     tcsetattr(STDOUT_FILENO, TCSADRAIN, &savedSettings);
+}
+
+}  // namespace
+
+int64_t suspend() {
+    if (!active) return 0;
+    restore();
     const int64_t stoppedAt = monotonicNs();
     ::signal(SIGTSTP, SIG_DFL);
     sigset_t set;
@@ -171,11 +205,7 @@ int64_t suspend() {
 void end() {
     if (!active) return;
     active = false;
-    const char* text = alternateScreen ? RESTORE_FROM_ALTERNATE : RESTORE_FROM_MAIN;
-    writeAll(text, alternateScreen ? sizeof RESTORE_FROM_ALTERNATE - 1 : sizeof RESTORE_FROM_MAIN - 1);
-    alternateScreen = 0;
-    // Keys typed while the demo no longer read them are left for the shell.
-    tcsetattr(STDOUT_FILENO, TCSADRAIN, &savedSettings);
+    restore();
 }
 
 void setAlternateScreen(bool on) { alternateScreen = on ? 1 : 0; }
