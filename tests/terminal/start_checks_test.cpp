@@ -84,7 +84,7 @@ TEST(StartChecks, AskedProtocolOnlyWhereTheTerminalShowsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ProtocolChoice choice = choosePictureProtocol(c.asked, c.answers, c.pixelsKnown, c.multiplexer);
-        EXPECT_EQ(choice.problem, c.problem);
+        EXPECT_EQ(choice.problem ? std::optional<std::string>(choice.problem) : std::nullopt, c.problem);
         EXPECT_EQ(static_cast<int>(choice.protocol), static_cast<int>(c.protocol));
     }
 }

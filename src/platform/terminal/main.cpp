@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         arguments.protocolChosen ? std::optional(arguments.protocol) : std::nullopt, answers, pixelsKnown, multiplexer);
     if (choice.problem) {
         tty::end();
-        return fail(*choice.problem);
+        return fail(choice.problem);
     }
     settings.protocol = choice.protocol;
 

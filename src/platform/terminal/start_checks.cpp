@@ -28,8 +28,8 @@ bool insideMultiplexer(const char* tmux, const char* sty, const char* term) {
 
 ProtocolChoice choosePictureProtocol(std::optional<PictureProtocol> asked, const TerminalAnswers& answers,
                                      bool pixelsKnown, bool multiplexer) {
-    if (!asked) return {chooseProtocol(answers, pixelsKnown), std::nullopt};
-    ProtocolChoice choice{*asked, std::nullopt};
+    if (!asked) return {chooseProtocol(answers, pixelsKnown)};
+    ProtocolChoice choice{*asked};
     if (*asked == PictureProtocol::Kitty && multiplexer) {
         choice.problem = "kitty graphics are not used inside tmux or screen; try --blocks";
     } else if (*asked == PictureProtocol::Kitty && !answers.kitty) {

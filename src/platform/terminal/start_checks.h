@@ -20,7 +20,7 @@ bool insideMultiplexer(const char* tmux, const char* sty, const char* term);
 
 struct ProtocolChoice {
     PictureProtocol protocol = PictureProtocol::Blocks;
-    std::optional<std::string> problem;  // set when the protocol asked for cannot be used
+    const char* problem = nullptr;  // why the protocol asked for cannot be used, nullptr when it can
 };
 // The protocol to draw with: the one asked for on the command line (asked), where the terminal
 // answered that it shows it and the cell size in pixels is known; else the best the terminal
