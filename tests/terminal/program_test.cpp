@@ -330,8 +330,9 @@ TEST(Program, TerminalsItCannotUseGetOneLine) {
         } else if (c.status == 1) {
             // The queries on the alternate screen and back, the cursor shown, the line: nothing drawn.
             const bool kitty = c.arguments[0] == "--kitty" && c.environment.empty();
-            const std::string queries = std::string(QUERY_SCREEN) + terminalQuery(kitty) + QUERY_SCREEN_END;
-            EXPECT_EQ(s.output, queries + "\x1b[0m\x1b[?25h" + line);
+            const std::string queries =
+                std::string(QUERY_SCREEN) + terminalQuery(kitty) + std::string(QUERY_SCREEN_END);
+            EXPECT_EQ(s.output, queries + std::string(RESTORE_FROM_MAIN) + line);
         }
         if (c.status == 2) {
             EXPECT_EQ(s.output.rfind("emberflow-term: unknown option '--fast'\r\nusage: emberflow-term ", 0), 0u)

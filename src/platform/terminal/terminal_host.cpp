@@ -4,7 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 #include "driver/demo.h"
 #include "platform/common/retrace_clock.h"
@@ -24,7 +24,7 @@ namespace {
 constexpr int CTRL_C = 3, CTRL_Z = 26;
 constexpr int PICTURE_MODE = 0x13, TEXT_MODE = 3;
 
-void send(const char* text) { tty::writeAll(text, std::strlen(text)); }
+void send(std::string_view text) { tty::writeAll(text.data(), text.size()); }
 
 // All that the host keeps between the program's calls.
 class TerminalHost {

@@ -18,7 +18,7 @@ TerminalAnswers askTerminal(bool askKitty) {
     // could not be read): nothing is asked, so no answer is left for the shell.
     if (tty::quitSignal() != 0) return {};
     tty::setAlternateScreen(true);
-    const std::string query = QUERY_SCREEN + terminalQuery(askKitty);
+    const std::string query = std::string(QUERY_SCREEN) + terminalQuery(askKitty);
     tty::writeAll(query.data(), query.size());
     AnswerReader reader;
     const int64_t until = tty::monotonicNs() + QUERY_TIMEOUT_NS;
@@ -28,7 +28,7 @@ TerminalAnswers askTerminal(bool askKitty) {
         if (n == 0) break;
         reader.feed(bytes, n);
     }
-    tty::writeAll(QUERY_SCREEN_END, sizeof QUERY_SCREEN_END - 1);
+    tty::writeAll(QUERY_SCREEN_END.data(), QUERY_SCREEN_END.size());
     tty::setAlternateScreen(false);
     return reader.answers();
 }

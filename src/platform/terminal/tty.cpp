@@ -10,12 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
+
+#include "platform/terminal/screen_escapes.h"
 
 namespace tty {
 namespace {
 
-constexpr char RESTORE_FROM_ALTERNATE[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr char RESTORE_FROM_MAIN[] = "\x1b[0m\x1b[?25h";
 constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -56,8 +57,9 @@ private:
 // Async-signal-safe: only write(), tcsetattr() and sigaction().
 void restoreNow() {
     BackgroundStopsIgnored ignored;
-    const char* text = alternateScreen ? RESTORE_FROM_ALTERNATE : RESTORE_FROM_MAIN;
-    size_t left = alternateScreen ? sizeof RESTORE_FROM_ALTERNATE - 1 : sizeof RESTORE_FROM_MAIN - 1;
+    const std::string_view restore = alternateScreen ? RESTORE_FROM_ALTERNATE : RESTORE_FROM_MAIN;
+    const char* text = restore.data();
+    size_t left = restore.size();
     int attempts = 0;
     while (left > 0 && attempts++ < 100) {
         ssize_t n = ::write(STDOUT_FILENO, text, left);
@@ -176,8 +178,8 @@ namespace {
 // Puts the terminal back as begin() found it, as every way out but a crash does.
 void restore() {
     BackgroundStopsIgnored ignored;
-    const char* text = alternateScreen ? RESTORE_FROM_ALTERNATE : RESTORE_FROM_MAIN;
-    writeAll(text, alternateScreen ? sizeof RESTORE_FROM_ALTERNATE - 1 : sizeof RESTORE_FROM_MAIN - 1);
+    const std::string_view text = alternateScreen ? RESTORE_FROM_ALTERNATE : RESTORE_FROM_MAIN;
+    writeAll(text.data(), text.size());
     alternateScreen = 0;
     // Keys typed while the demo no longer read them are left for the shell.
     tcsetattr(STDOUT_FILENO, TCSADRAIN, &savedSettings);
