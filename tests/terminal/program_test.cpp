@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -21,6 +22,7 @@ namespace {
 
 const std::string PROGRAM = EMBERFLOW_TERM_PROGRAM;
 const std::string RUN_DIRECTORY = EMBERFLOW_RUN_DIRECTORY;  // holds fire.dat
+const char* const RESIZE_SHIM = EMBERFLOW_RESIZE_SHIM;
 const std::u32string CREDIT = [] {
     std::u32string text;
     for (const char* c = CREDIT_LINE; *c; ++c) text += static_cast<char32_t>(*c);
@@ -415,28 +417,41 @@ PictureLayout shownCells(const VtModel& vt) {
 }
 
 TEST(Program, ResizedBeforeTheFirstPictureItDrawsForTheNewSize) {
-    // Started in 80 x 24 cells, then tiled to 120 x 40 around the start-up queries: the picture
-    // is for 120 x 40 from the first one on, in half blocks and in images.
+    // Started in 80 x 24 cells, then tiled to 120 x 40 before the first picture: at the start-up
+    // queries, just after their answers, or right after any of the program's first readings of
+    // its size (a library preloaded into it resizes the terminal then). The picture is for
+    // 120 x 40 from the first one on, in half blocks and in images.
     struct Case {
         const char* what;
         PtyTerminal terminal;
-        std::vector<std::string> arguments;
+        int resizeAfterRead;  // > 0: right after this reading of the size
     };
-    PtyTerminal before = PLAIN_TERMINAL, after = PLAIN_TERMINAL, kitty = KITTY_TERMINAL;
-    before.resizeColumns = after.resizeColumns = kitty.resizeColumns = 120;
-    before.resizeRows = after.resizeRows = kitty.resizeRows = 40;
-    after.resizeAfterAnswers = kitty.resizeAfterAnswers = true;
+    PtyTerminal before = PLAIN_TERMINAL, after = KITTY_TERMINAL;
+    before.resizeColumns = after.resizeColumns = 120;
+    before.resizeRows = after.resizeRows = 40;
+    after.resizeAfterAnswers = true;
     const Case cases[] = {
-        {"blocks, resized before the answers", before, {}},
-        {"blocks, resized just after the answers", after, {}},
-        {"kitty, resized just after the answers", kitty, {}},
+        {"blocks, resized before the answers", before, 0},
+        {"kitty, resized just after the answers", after, 0},
+        {"blocks, resized after the first reading of the size", PLAIN_TERMINAL, 1},
+        {"blocks, resized after the second reading", PLAIN_TERMINAL, 2},
+        {"blocks, resized after the third reading", PLAIN_TERMINAL, 3},
+        {"kitty, resized after the second reading", KITTY_TERMINAL, 2},
     };
+    // The sanitizers' runtime would refuse a library preloaded before it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PtySession s =
-            runInPty({PROGRAM}, 80, 24, RUN_DIRECTORY, {"COLORTERM=truecolor"}, {{3.0, "x"}}, 30, 0, c.terminal);
+        std::vector<std::string> environment = {"COLORTERM=truecolor"};
+        if (c.resizeAfterRead > 0)
+            environment.insert(environment.end(), {std::string("LD_PRELOAD=") + RESIZE_SHIM, asanOptions,
+                                                   "EMBERFLOW_TEST_RESIZE_AFTER=" + std::to_string(c.resizeAfterRead),
+                                                   "EMBERFLOW_TEST_RESIZE_TO=120x40"});
+        PtySession s = runInPty({PROGRAM}, 80, 24, RUN_DIRECTORY, environment, {{3.0, "x"}}, 30, 0, c.terminal);
         ASSERT_TRUE(s.exited) << "ended by signal " << s.exitSignal;
-        // The first pictures: up to the end of the tenth.
+        ASSERT_EQ(s.columns * 1000 + s.rows, 120040) << "not resized: fewer readings of the size than the case's";
+        // The pictures up to the end of the 150th.
         size_t cut = 0;
         for (int frame = 0; frame < 150 && cut != std::string::npos; ++frame)
             cut = s.output.find("\x1b[?2026l", cut + 1);
@@ -445,17 +460,22 @@ TEST(Program, ResizedBeforeTheFirstPictureItDrawsForTheNewSize) {
         ImageEncoder expected;
         expected.resize(PictureProtocol::Kitty, 120, 40, c.terminal.cellWidth, c.terminal.cellHeight);
         int images = 0;
+        int misplaced = 0;
         vt.onImage = [&](const VtImage& image) {
             ++images;
-            EXPECT_EQ(image.column, expected.layout().column);
-            EXPECT_EQ(image.row, expected.layout().row);
-            EXPECT_EQ(image.width, expected.layout().width);
-            EXPECT_EQ(image.height, expected.layout().height);
+            const ImageLayout& l = expected.layout();
+            if (image.column == l.column && image.row == l.row && image.width == l.width && image.height == l.height)
+                return;
+            if (misplaced++ == 0)
+                ADD_FAILURE() << "image " << images << " at " << image.column << "," << image.row << ", " << image.width
+                              << " x " << image.height << " pixels; for 120 x 40: " << l.column << "," << l.row << ", "
+                              << l.width << " x " << l.height;
         };
         vt.feed(std::string_view(s.output).substr(0, cut + 8));
         ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
         if (c.terminal.kitty) {
             EXPECT_EQ(images, 150);
+            EXPECT_EQ(misplaced, 0);
         } else {
             // The fire fills the middle half of the new picture's width, which lies in the middle.
             const PictureLayout want = pictureLayout(120, 40), got = shownCells(vt);
@@ -475,9 +495,14 @@ TEST(Program, EndsWhenTerminatedInABackgroundProcessGroup) {
     // sends it SIGTERM and SIGCONT: it must end, giving the terminal back without being stopped again.
     const std::string script =
         "timeout 600 \"$0\" & waiter=$!\n"
-        "until program=$(ps -o pid= --ppid $waiter) && [ \"$(cut -d' ' -f3 /proc/$program/stat)\" = T ]; do\n"
-        "  sleep 0.01\n"
-        "done\n"
+        "stopped() {\n"  // whether timeout's child, the program, is stopped
+        "  for stat in /proc/[0-9]*/stat; do\n"
+        "    read -r _ _ state parent _ <\"$stat\" 2>/dev/null && [ \"$parent\" = $waiter ] && [ \"$state\" = T ] && "
+        "return\n"
+        "  done\n"
+        "  return 1\n"
+        "}\n"
+        "until stopped; do sleep 0.01; done\n"
         "echo stopped\n"
         "kill -TERM $waiter\n"
         "wait $waiter\n"

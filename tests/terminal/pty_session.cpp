@@ -112,6 +112,11 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
             break;
         }
     }
+    winsize size{};
+    if (ioctl(master, TIOCGWINSZ, &size) == 0) {
+        session.columns = size.ws_col;
+        session.rows = size.ws_row;
+    }
     process.waitForExit(-1);
     if (!terminated) session.seconds = now() - start;
     session.countedSeconds = session.seconds - skipSeconds;

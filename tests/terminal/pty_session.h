@@ -37,7 +37,8 @@ struct PtySession {
     double countedSeconds = 0;
     bool exited = false;  // ended by itself, with exitStatus
     int exitStatus = -1;
-    int exitSignal = 0;  // or ended by this signal
+    int exitSignal = 0;         // or ended by this signal
+    int columns = 0, rows = 0;  // the terminal's size at the end
 };
 
 // Runs argv in a pty of columns x rows from directory (empty: the current one) with TERM set to

@@ -181,7 +181,13 @@ case $scenario in
     cat >"$work/run.sh" <<EOF
 stty -g >before
 timeout 600 $program & waiter=\$!
-until program=\$(ps -o pid= --ppid \$waiter) && [ "\$(cut -d' ' -f3 /proc/\$program/stat)" = T ]; do sleep 0.05; done
+stopped() {
+  for stat in /proc/[0-9]*/stat; do
+    read -r _ _ state parent _ <"\$stat" 2>/dev/null && [ "\$parent" = \$waiter ] && [ "\$state" = T ] && return
+  done
+  return 1
+}
+until stopped; do sleep 0.05; done
 kill -TERM \$waiter
 wait \$waiter
 echo status=\$?
