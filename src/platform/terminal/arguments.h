@@ -1,0 +1,18 @@
+// emberflow-term's command line: its usage, and what the arguments ask for.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/terminal/terminal_probe.h"
+
+struct Arguments {
+    std::string image;  // empty: look for fire.dat
+    bool protocolChosen = false;
+    PictureProtocol protocol = PictureProtocol::Blocks;  // when chosen
+    // Set when the program is to end at once with this status: 0 after --help or --version (answered on
+    // standard output), 2 after a mistake (the problem and the usage on standard error).
+    std::optional<int> endStatus;
+};
+
+Arguments readArguments(int argc, char** argv);
