@@ -17,9 +17,7 @@ readers=(
   "emberflow|--image"
   "emberflow-record|--frames"
   "emberflow-image|--max"
-  # TERMINAL: "emberflow-term|--image" joins this list once emberflow-term reads its command line
-  # with readCommandLine and answerCommandLine and chooses its vector path after them; its rows
-  # marked TERMINAL in the second table then go.
+  "emberflow-term|--image"
 )
 
 failures=0
@@ -82,7 +80,7 @@ for entry in "${readers[@]}"; do
 done
 
 # A wrong vector path still ends a program that is to run, with its own line and status 2.
-for program in emberflow emberflow-record; do
+for program in emberflow emberflow-term emberflow-record; do
   [[ -x $build/$program ]] || continue
   run "$program" EMBERFLOW_VECTORS=bogus
   expect "EMBERFLOW_VECTORS=bogus $program" 2 "" \
@@ -90,7 +88,6 @@ for program in emberflow emberflow-record; do
 done
 
 usage_window="usage: emberflow [--fullscreen] [--image PATH] [--quiet]"
-usage_term="usage: emberflow-term [--image PATH] [--blocks] [--kitty] [--sixel]"
 usage_sqrt="usage: emberflow-sqrt-check"
 usage_bench="usage: emberflow-bench [--benchmark_... flags of Google Benchmark]"
 
@@ -106,15 +103,8 @@ cases=(
   "emberflow-record|--frames 5 --version|0|emberflow-record $version||"
   "emberflow-image|in|2||emberflow-image: give the picture IN and the image OUT to write|try 'emberflow-image --help'"
   "emberflow-image|--max 300 --help|0|usage: emberflow-image [--fill] [--max N] [--invert] IN OUT||"
-  # TERMINAL: emberflow-term still answers with the whole usage after a mistake; these rows go when
-  # it joins the readers above.
-  "emberflow-term|--help|0|$usage_term||"
-  "emberflow-term|-h|0|$usage_term||"
-  "emberflow-term|--version|0|emberflow-term $version||"
-  "emberflow-term|--bogus|2||emberflow-term: unknown option '--bogus'|$usage_term"
-  "emberflow-term|--fullscreen|2||emberflow-term: unknown option '--fullscreen'|$usage_term"
-  "emberflow-term|--image|2||emberflow-term: --image needs a value|$usage_term"
-  "emberflow-term|--image ''|2||emberflow-term: --image needs a non-empty path|$usage_term"
+  "emberflow-term|--fullscreen|2||emberflow-term: unknown option '--fullscreen'|try 'emberflow-term --help'"
+  "emberflow-term|--image ''|2||emberflow-term: --image needs a non-empty path|try 'emberflow-term --help'"
   # The benchmark programs keep their own readers.
   "emberflow-sqrt-check|--help|0|$usage_sqrt||"
   "emberflow-sqrt-check|-h|0|$usage_sqrt||"

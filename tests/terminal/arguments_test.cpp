@@ -17,6 +17,7 @@ TEST(Arguments, WhatTheCommandLineAsksFor) {
         bool protocolChosen;
         PictureProtocol protocol;  // Blocks when none is chosen
         bool usage = false;        // on standard output
+        std::string mistake = "";  // the one line on standard error before "try 'emberflow-term --help'"
     };
     using P = PictureProtocol;
     const Case cases[] = {
@@ -26,9 +27,9 @@ TEST(Arguments, WhatTheCommandLineAsksFor) {
         {{"--sixel"}, std::nullopt, "", true, P::Sixel},
         {{"--help", "--fast"}, 0, "", false, P::Blocks, true},  // answered before the mistake
         {{"--version"}, 0, "", false, P::Blocks},
-        {{"--image"}, 2, "", false, P::Blocks},
-        {{"--image", ""}, 2, "", false, P::Blocks},
-        {{"--fast"}, 2, "", false, P::Blocks},
+        {{"--image"}, 2, "", false, P::Blocks, false, "--image needs a value"},
+        {{"--image", ""}, 2, "", false, P::Blocks, false, "--image needs a non-empty path"},
+        {{"--fast"}, 2, "", false, P::Blocks, false, "unknown option '--fast'"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> words = {"emberflow-term"};
@@ -44,9 +45,9 @@ TEST(Arguments, WhatTheCommandLineAsksFor) {
         EXPECT_EQ(a.image, c.image);
         EXPECT_EQ(a.protocolChosen, c.protocolChosen);
         EXPECT_EQ(static_cast<int>(a.protocol), static_cast<int>(c.protocol));
-        // The usage on standard output when asked for, on standard error after a mistake; else nothing.
+        // The usage on standard output when asked for; after a mistake one line naming it, and the hint.
         EXPECT_EQ(out.find("usage: emberflow-term") != std::string::npos, c.usage);
-        EXPECT_EQ(err.find("usage: emberflow-term") != std::string::npos, c.endStatus == 2);
+        EXPECT_EQ(err, c.mistake.empty() ? "" : "emberflow-term: " + c.mistake + "\ntry 'emberflow-term --help'\n");
     }
 }
 

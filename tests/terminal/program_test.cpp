@@ -314,7 +314,7 @@ TEST(Program, TerminalsItCannotUseGetOneLine) {
          {"--fast"},
          PLAIN_TERMINAL,
          2,
-         "fire.dat is looked for in the current folder, then in ../share/emberflow beside the program's folder."},
+         "try 'emberflow-term --help'"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {PROGRAM};
@@ -337,8 +337,7 @@ TEST(Program, TerminalsItCannotUseGetOneLine) {
             EXPECT_EQ(s.output, queries + std::string(RESTORE_FROM_MAIN) + line);
         }
         if (c.status == 2) {
-            EXPECT_EQ(s.output.rfind("emberflow-term: unknown option '--fast'\r\nusage: emberflow-term ", 0), 0u)
-                << s.output;
+            EXPECT_EQ(s.output, "emberflow-term: unknown option '--fast'\r\n" + line) << "more than the one mistake";
         }
         VtModel vt(80, 24);
         vt.feed(s.output);

@@ -14,34 +14,3 @@ std::optional<int> answerCommandLine(const char* program, const char* usage, con
     }
     return 2;
 }
-
-int answerHelpOrVersion(std::string_view arg, const char* program, const char* usage) {
-    if (arg == "--help" || arg == "-h") {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (arg == "--version") {
-        std::printf("%s %s\n", program, EMBERFLOW_VERSION);
-        return 0;
-    }
-    return -1;
-}
-
-int usageProblem(const char* program, const std::string& problem, const char* usage) {
-    std::fprintf(stderr, "%s: %s\n%s", program, problem.c_str(), usage);
-    return 2;
-}
-
-bool takePathValue(int argc, char** argv, int& i, std::string& path, std::string& problem) {
-    const std::string option = argv[i];
-    if (i + 1 >= argc) {
-        problem = option + " needs a value";
-        return false;
-    }
-    if (!*argv[++i]) {
-        problem = option + " needs a non-empty path";
-        return false;
-    }
-    path = argv[i];
-    return true;
-}

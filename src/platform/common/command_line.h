@@ -130,16 +130,3 @@ inline std::optional<long> wholeNumber(std::string_view text, long low, long hig
 // "PROGRAM: MISTAKE" and "try 'PROGRAM --help'" on standard error. Returns the status to end
 // with (0 or 2), or nullopt for Run, when the program goes on.
 std::optional<int> answerCommandLine(const char* program, const char* usage, const CommandLineVerdict& verdict);
-
-// ---- The helpers emberflow-term still reads its command line with ------------------------------
-// They go once the terminal reads its options with readCommandLine and answerCommandLine, as the
-// other programs do.
-
-// --help or -h: the usage on standard output; --version: the program's name and version. The
-// status to end with (0) for those, -1 for any other argument.
-int answerHelpOrVersion(std::string_view arg, const char* program, const char* usage);
-// The problem and the usage on standard error; the status to end with (2).
-int usageProblem(const char* program, const std::string& problem, const char* usage);
-// Reads the value after argv[i] (an option such as --image) into path and moves i past it; false
-// with problem set ("--image needs a value", "... needs a non-empty path") when it is missing or empty.
-bool takePathValue(int argc, char** argv, int& i, std::string& path, std::string& problem);

@@ -1,8 +1,6 @@
 // Reads emberflow-term's command line.
 #include "platform/terminal/arguments.h"
 
-#include <string_view>
-
 #include "platform/common/command_line.h"
 
 namespace {
@@ -17,28 +15,28 @@ constexpr const char* USAGE =
     "  --help         print this, and end\n"
     "fire.dat is looked for in the current folder, then in ../share/emberflow beside the program's folder.\n";
 
+enum class Option { Image, Blocks, Kitty, Sixel };
+constexpr OptionSpec<Option> OPTIONS[] = {
+    {"--image", Option::Image, OptionValue::Path},
+    {"--blocks", Option::Blocks},
+    {"--kitty", Option::Kitty},
+    {"--sixel", Option::Sixel},
+};
+
 }  // namespace
 
 Arguments readArguments(int argc, char** argv) {
     Arguments arguments;
-    std::string problem;
-    for (int i = 1; i < argc && problem.empty(); ++i) {
-        std::string_view arg = argv[i];
-        if (int status = answerHelpOrVersion(arg, "emberflow-term", USAGE); status >= 0) {
-            arguments.endStatus = status;
-            return arguments;
+    const CommandLine<Option> line = readCommandLine(OPTIONS, argc, argv);
+    for (const GivenOption<Option>& given : line.options) {
+        switch (given.id) {
+        case Option::Image: arguments.image = given.value; break;
+        case Option::Blocks: arguments.protocol = PictureProtocol::Blocks; break;
+        case Option::Kitty: arguments.protocol = PictureProtocol::Kitty; break;
+        case Option::Sixel: arguments.protocol = PictureProtocol::Sixel; break;
         }
-        if (arg == "--blocks" || arg == "--kitty" || arg == "--sixel") {
-            arguments.protocolChosen = true;
-            arguments.protocol = arg == "--blocks"  ? PictureProtocol::Blocks
-                                 : arg == "--kitty" ? PictureProtocol::Kitty
-                                                    : PictureProtocol::Sixel;
-        } else if (arg == "--image") {
-            takePathValue(argc, argv, i, arguments.image, problem);
-        } else {
-            problem = "unknown option '" + std::string(arg) + "'";
-        }
+        if (given.id != Option::Image) arguments.protocolChosen = true;
     }
-    if (!problem.empty()) arguments.endStatus = usageProblem("emberflow-term", problem, USAGE);
+    arguments.endStatus = answerCommandLine("emberflow-term", USAGE, line.verdict);
     return arguments;
 }

@@ -11,8 +11,9 @@ struct Arguments {
     bool protocolChosen = false;
     PictureProtocol protocol = PictureProtocol::Blocks;  // when chosen
     // Set when the program is to end at once with this status: 0 after --help or --version (answered on
-    // standard output), 2 after a mistake (the problem and the usage on standard error).
+    // standard output), 2 after a mistake (named in one line on standard error).
     std::optional<int> endStatus;
 };
 
+// Reads the command line and answers --help, --version and mistakes; nothing else is looked at.
 Arguments readArguments(int argc, char** argv);

@@ -31,9 +31,9 @@ constexpr const char* NOT_A_TERMINAL = "standard output is not a terminal; run i
 }  // namespace
 
 int main(int argc, char** argv) {
-    chooseVectorPathOrExit("emberflow-term");
     Arguments arguments = readArguments(argc, argv);
     if (arguments.endStatus) return *arguments.endStatus;
+    chooseVectorPathOrExit("emberflow-term");
     if (arguments.image.empty()) arguments.image = findImage().path;
     if (!isatty(STDOUT_FILENO)) return fail(NOT_A_TERMINAL);
     const char* term = std::getenv("TERM");
