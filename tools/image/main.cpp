@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "cooling_image.h"
-#include "grey_picture.h"
+#include "image/cooling_image.h"
+#include "image/grey_picture.h"
+#include "image/libpng_decoder.h"
 #include "preview.h"
 
 namespace {
@@ -69,14 +70,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    GreyPicture picture;
-    problem = readGreyPicture(paths[0], picture);
-    if (!problem.empty()) {
-        std::fprintf(stderr, "emberflow-image: %s %s\n", paths[0], problem.c_str());
+    LibpngDecoder png;
+    PictureRead read = readGreyPicture(paths[0], png);
+    if (!read.ok()) {
+        std::fprintf(stderr, "emberflow-image: %s %s\n", paths[0], read.problem.c_str());
         return 1;
     }
-    uint8_t image[COOLING_WIDTH * COOLING_HEIGHT];
-    makeCoolingImage(picture, options, image);
+    uint8_t image[IMAGE_SIZE];
+    makeCoolingImage(read.picture, options, image);
     if (preview) return previewCoolingImage(image, preview);
 
     std::FILE* out = std::fopen(paths[1], "wb");

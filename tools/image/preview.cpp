@@ -49,7 +49,7 @@ std::string findRecorder() {
 
 }  // namespace
 
-int previewCoolingImage(const uint8_t image[COOLING_WIDTH * COOLING_HEIGHT], const char* gifPath) {
+int previewCoolingImage(const uint8_t image[IMAGE_SIZE], const char* gifPath) {
     std::string recorder = findRecorder();
     if (recorder.empty()) {
         std::fprintf(stderr,
@@ -65,7 +65,7 @@ int previewCoolingImage(const uint8_t image[COOLING_WIDTH * COOLING_HEIGHT], con
                      std::strerror(errno));
         return 1;
     }
-    size_t size = COOLING_WIDTH * COOLING_HEIGHT;
+    size_t size = IMAGE_SIZE;
     bool written = write(fd, image, size) == static_cast<ssize_t>(size);
     int error = errno;
     if (close(fd) != 0 && written) {

@@ -8,7 +8,7 @@
 
 #include "driver/demo.h"
 #include "platform/common/command_line.h"
-#include "platform/common/image_lookup.h"
+#include "platform/common/image_loading.h"
 #include "platform/common/retrace_clock.h"
 #include "platform/common/vector_choice.h"
 #include "platform/sdl/events.h"
@@ -56,7 +56,7 @@ void keepFinalPage() {
 constexpr const char* USAGE =
     "usage: emberflow [--fullscreen] [--image PATH]\n"
     "  --fullscreen   start in borderless fullscreen (Alt+Enter switches it on and off)\n"
-    "  --image PATH   the cooling image to load, exactly this file, instead of looking for fire.dat\n"
+    "  --image PATH   exactly this file instead of fire.dat: a PNG or PGM picture, or a cooling image\n"
     "  --version      print the name and version, and end\n"
     "  --help         print this, and end\n"
     "fire.dat is looked for in the current folder, then in ../share/emberflow beside the program's folder.\n";
@@ -117,7 +117,13 @@ int main(int argc, char** argv) {
     chooseVectorPathOrExit("emberflow");
     Arguments arguments;
     if (int status = readArguments(argc, argv, arguments); status >= 0) return status;
-    if (arguments.image.empty()) arguments.image = findImage().path;
+    // The image before the window: without one, no window is ever made.
+    const StartImage image = loadStartImage(arguments.image);
+    if (!image.image) {
+        startUpWithImage(nullptr);
+        std::fprintf(stderr, "emberflow: %s\n", image.problem.c_str());
+        return 1;
+    }
     std::string problem;
     switch (openWindow(problem)) {
     case WindowOpening::Opened: break;
@@ -133,11 +139,8 @@ int main(int argc, char** argv) {
     int64_t retracePeriod = CYCLE_NS / RETRACES_PER_CYCLE;
     presentInterval = std::min<int64_t>(retracePeriod, 1'000'000'000 / monitorRefreshRate()) * 9 / 10;
 
-    // The window stays hidden through the start-up, so a missing image ends with its message alone.
-    if (!startUp(arguments.image.c_str())) {
-        closeWindow();
-        return 0;
-    }
+    // The window stays hidden through the start-up.
+    startUpWithImage(image.bytes());
     if (!showWindow(arguments.fullscreen)) {
         std::fprintf(stderr, "emberflow: the desktop did not show the window within %d seconds\n",
                      WINDOW_SHOW_MILLISECONDS / 1000);

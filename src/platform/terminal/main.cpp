@@ -11,7 +11,7 @@
 
 #include "driver/demo.h"
 #include "platform/common/command_line.h"
-#include "platform/common/image_lookup.h"
+#include "platform/common/image_loading.h"
 #include "platform/common/retrace_clock.h"
 #include "platform/common/vector_choice.h"
 #include "platform/terminal/frame_encoder.h"
@@ -319,7 +319,7 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: emberflow-term [--image PATH] [--blocks] [--kitty] [--sixel]\n"
-    "  --image PATH   the cooling image to load, exactly this file, instead of looking for fire.dat\n"
+    "  --image PATH   exactly this file instead of fire.dat: a PNG or PGM picture, or a cooling image\n"
     "  --blocks       draw with half-block characters, whatever the terminal can show\n"
     "  --kitty        draw images with the kitty graphics protocol\n"
     "  --sixel        draw sixel images\n"
@@ -360,7 +360,7 @@ int main(int argc, char** argv) {
     chooseVectorPathOrExit("emberflow-term");
     Arguments arguments;
     if (int status = readArguments(argc, argv, arguments); status >= 0) return status;
-    if (arguments.image.empty()) arguments.image = findImage().path;
+    const StartImage image = loadStartImage(arguments.image);
     if (!isatty(STDOUT_FILENO)) {
         std::fputs("emberflow-term: standard output is not a terminal; run it in one\n", stderr);
         return 1;
@@ -402,10 +402,12 @@ int main(int argc, char** argv) {
     textOut.setSink(writeSink, nullptr);
     startNs = statsStartNs = tty::monotonicNs();
 
-    int status = runDemo(arguments.image.c_str());
+    // Without an image the demo shows its message on the text page, and the file is named after.
+    int status = runDemoWithImage(image.bytes());
     if (shownMode == 3) textEncoder.finish(textPage, cursorRow, textOut);
     textOut.flush();
     tty::end();
+    if (!image.image) std::fprintf(stderr, "emberflow-term: %s\n", image.problem.c_str());
     if (statsPath) writeStats();
     return status;
 }
