@@ -32,8 +32,7 @@ std::vector<std::vector<Weight>> coverage(int count, double offset, double cellS
 
 }  // namespace
 
-void makeCoolingImage(const GreyPicture& picture, const CoolingOptions& options,
-                      uint8_t out[IMAGE_SIZE]) {
+void makeCoolingImage(const GreyPicture& picture, const CoolingOptions& options, uint8_t out[IMAGE_SIZE]) {
     // Sizes in monitor units of one cell width.
     const double boxWidth = IMAGE_WIDTH, boxHeight = IMAGE_HEIGHT * CELL_ASPECT;
     double sx = boxWidth / picture.width, sy = boxHeight / picture.height;

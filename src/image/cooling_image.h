@@ -21,5 +21,4 @@ struct CoolingOptions {
 // so the picture is scaled to fit in (or, with fill, to cover) that 2:3 box, centred, each cell the
 // average of the picture area under it. Black becomes maxCooling and white 0 (the other way round
 // with invert); the margins around a fitted picture are 0.
-void makeCoolingImage(const GreyPicture& picture, const CoolingOptions& options,
-                      uint8_t out[IMAGE_SIZE]);
+void makeCoolingImage(const GreyPicture& picture, const CoolingOptions& options, uint8_t out[IMAGE_SIZE]);

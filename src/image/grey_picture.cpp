@@ -42,7 +42,8 @@ PictureRead readPng(Bytes file, PngDecoder& png) {
     read.picture.width = static_cast<int>(size->width);
     read.picture.height = static_cast<int>(size->height);
     read.picture.grey.assign(size_t{size->width} * size->height, 0);
-    if (!png.readGrey(read.picture.grey.data(), why)) return failed(PictureStatus::BadPng, "is not a readable PNG: " + why);
+    if (!png.readGrey(read.picture.grey.data(), why))
+        return failed(PictureStatus::BadPng, "is not a readable PNG: " + why);
     return read;
 }
 
@@ -86,14 +87,17 @@ private:
 };
 
 PictureRead readPgm(Bytes file) {
-    auto bad = [](const char* why) { return failed(PictureStatus::BadPgm, std::string("is not a readable PGM: ") + why); };
+    auto bad = [](const char* why) {
+        return failed(PictureStatus::BadPgm, std::string("is not a readable PGM: ") + why);
+    };
     bool plain = file[1] == '2';
     PgmReader reader(file);
     int64_t width = 0, height = 0, maxValue = 0;
     if (!reader.number(width) || !reader.number(height) || !reader.number(maxValue))
         return bad("its header is incomplete");
     std::string problem = sizeProblem(width, height);
-    if (!problem.empty()) return failed(width > 0 && height > 0 ? PictureStatus::TooLarge : PictureStatus::BadPgm, problem);
+    if (!problem.empty())
+        return failed(width > 0 && height > 0 ? PictureStatus::TooLarge : PictureStatus::BadPgm, problem);
     if (maxValue < 1 || maxValue > 65535) return bad("its maximum value must be 1 to 65535");
     int64_t pixels = width * height;
     PictureRead read;
@@ -171,7 +175,8 @@ PictureRead readGreyPicture(const std::string& path, PngDecoder& png) {
 }
 
 PictureRead readGreyPictureFromMemory(const uint8_t* bytes, size_t size, PngDecoder& png) {
-    if (size > static_cast<uint64_t>(MAX_PICTURE_FILE_SIZE)) return failed(PictureStatus::TooLarge, pictureFileTooLarge());
+    if (size > static_cast<uint64_t>(MAX_PICTURE_FILE_SIZE))
+        return failed(PictureStatus::TooLarge, pictureFileTooLarge());
     Bytes file{bytes, size};
     switch (pictureKind(bytes, size)) {
     case PictureKind::Png: return readPng(file, png);

@@ -1,5 +1,7 @@
 // Reading a cooling image from a file as the front ends do: pictures by their signature, made into
 // the image with emberflow-image's defaults, and any other file as its bytes.
+#include "image/cooling_image_file.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "image/cooling_image.h"
-#include "image/cooling_image_file.h"
 #include "image/libpng_decoder.h"
 #include "platform/common/image_loading.h"
 #include "support/process.h"
@@ -125,7 +126,8 @@ TEST(CoolingImageFile, AFileThatCannotBeReadOrAPictureThatCannotBeDecodedSaysWhy
         {"missing", "", PictureStatus::CannotRead, "cannot be read: No such file or directory"},
         {"cut.png", png.substr(0, png.size() / 2), PictureStatus::BadPng, "is not a readable PNG: "},
         {"signature.png", png.substr(0, 8), PictureStatus::BadPng, "is not a readable PNG: "},
-        {"cut.pgm", "P5 4 4 255\n" + std::string(3, '\0'), PictureStatus::BadPgm, "is not a readable PGM: it is cut short"},
+        {"cut.pgm", "P5 4 4 255\n" + std::string(3, '\0'), PictureStatus::BadPgm,
+         "is not a readable PGM: it is cut short"},
         {"empty.pgm", "P5 0 5 255\n", PictureStatus::BadPgm, "is 0 x 5 pixels, an empty picture"},
         {"huge.pgm", "P5 9000 9000 255\n", PictureStatus::TooLarge, "is too large: 9000 x 9000 pixels"},
     };

@@ -48,13 +48,15 @@ TEST(PngDecoders, TheBrowsersGreyIsLibpngsForOpaquePicturesAndALevelApartAtMostW
     std::vector<uint8_t> grey, rgb, rgba, indices, map;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            uint8_t r = static_cast<uint8_t>(x * 7 + y * 3), g = static_cast<uint8_t>(255 - x * 5), b = static_cast<uint8_t>(y * 11);
+            uint8_t r = static_cast<uint8_t>(x * 7 + y * 3), g = static_cast<uint8_t>(255 - x * 5),
+                    b = static_cast<uint8_t>(y * 11);
             grey.push_back(static_cast<uint8_t>(x * 7 ^ y * 13));
             rgb.insert(rgb.end(), {r, g, b});
             rgba.insert(rgba.end(), {r, g, b, static_cast<uint8_t>(x * 255 / (width - 1))});
             indices.push_back(static_cast<uint8_t>((x + y) % 16));
         }
-    for (int i = 0; i < 16; ++i) map.insert(map.end(), {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(200 - i * 9), 77});
+    for (int i = 0; i < 16; ++i)
+        map.insert(map.end(), {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(200 - i * 9), 77});
     struct Case {
         const char* what;
         std::string file;

@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 // What a run left to be seen.
 struct Seen {
     int status = -1;
-    std::string message;                // what the demo showed: the first line of its text page
-    std::string errors;                 // standard error
+    std::string message;                 // what the demo showed: the first line of its text page
+    std::string errors;                  // standard error
     std::vector<std::string> leftovers;  // whatever it left behind that a run without an image must not
 };
 
@@ -70,7 +70,8 @@ Seen runTerminal(const fs::path& folder, const std::vector<std::string>& argumen
     for (char32_t c : row.substr(0, row.find_last_not_of(U' ') + 1)) seen.message += static_cast<char>(c);
     // Standard error is the same terminal: its line comes after the demo's page.
     seen.errors = s.output;
-    if (!vt.errors().empty()) seen.leftovers.push_back("a sequence the model terminal does not know: " + vt.errors().front());
+    if (!vt.errors().empty())
+        seen.leftovers.push_back("a sequence the model terminal does not know: " + vt.errors().front());
     if (vt.alternateScreen()) seen.leftovers.push_back("the alternate screen");
     if (!vt.cursorVisible()) seen.leftovers.push_back("a hidden cursor");
     if (vt.synchronized()) seen.leftovers.push_back("synchronized output");
@@ -133,7 +134,8 @@ TEST(UnreadableImage, EveryProgramEndsWithStatus1TheMessageTheFileAndNothingLeft
     };
     const Case cases[] = {
         {"no fire.dat anywhere", {}, "found no fire.dat: looked for it as %F/fire.dat and "},
-        {"--image that does not exist", {"--image", "/nonexistent"},
+        {"--image that does not exist",
+         {"--image", "/nonexistent"},
          "/nonexistent cannot be read: No such file or directory"},
         {"--image that is a folder", {"--image", "%F"}, "%F cannot be read: Is a directory"},
         {"--image that is a broken PNG", {"--image", "broken.png"}, "broken.png is not a readable PNG: "},

@@ -317,8 +317,9 @@ TEST(RecordFiles, APictureGivenAsTheImageRunsAsTheFireDatEmberflowImageMakesOfIt
     Outcome zeros;
     {
         writeFile(folder / "zeros.dat", std::string(IMAGE_SIZE, '\0'));
-        zeros = runProgram({EMBERFLOW_RECORDER, "--image", path(folder / "zeros.dat"), "--frames", "250", "--trace", "-"},
-                           path(folder));
+        zeros =
+            runProgram({EMBERFLOW_RECORDER, "--image", path(folder / "zeros.dat"), "--frames", "250", "--trace", "-"},
+                       path(folder));
         ASSERT_EQ(zeros.status, 0) << zeros.err;
     }
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 // The real window under Xvfb: its picture, timing, keys, screenshots and the ways it ends.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <png.h>
 
 #include "driver/demo.h"
 #include "expected_frames.h"

@@ -23,7 +23,8 @@ StartImage loadStartImage(const std::string& givenPath) {
         ImageLookup lookup = findImage();
         if (!lookup.found) {
             start.path = IMAGE_FILE_NAME;
-            start.problem = std::string("found no ") + IMAGE_FILE_NAME + ": looked for it as " + joinPaths(lookup.tried);
+            start.problem =
+                std::string("found no ") + IMAGE_FILE_NAME + ": looked for it as " + joinPaths(lookup.tried);
             return start;
         }
         start.path = lookup.path;
