@@ -1,6 +1,7 @@
 // A picture by its signature, else the bytes as they are.
 #include "image/cooling_image_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,7 @@ CoolingImageRead readCoolingImageFile(const std::string& path, PngDecoder& png) 
     std::fclose(in);
     if (!read.ok()) return read;
     if (read.kind == PictureKind::Other) {
-        std::memcpy(read.image.data(), bytes.data(), bytes.size());
+        std::copy(bytes.begin(), bytes.end(), read.image.begin());
         return read;
     }
     PictureRead picture = readGreyPictureFromMemory(bytes.data(), bytes.size(), png);
