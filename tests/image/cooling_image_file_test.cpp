@@ -13,6 +13,7 @@
 #include "image/cooling_image.h"
 #include "image/libpng_decoder.h"
 #include "platform/common/image_loading.h"
+#include "support/png_pictures.h"
 #include "support/process.h"
 #include "support/scratch.h"
 
@@ -31,19 +32,7 @@ std::vector<uint8_t> discPixels() {
     return grey;
 }
 
-std::string greyPng(const std::vector<uint8_t>& grey) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = WIDTH;
-    image.height = HEIGHT;
-    image.format = PNG_FORMAT_GRAY;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, grey.data(), 0, nullptr));
-    std::string bytes(size, '\0');
-    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, grey.data(), 0, nullptr));
-    bytes.resize(size);
-    return bytes;
-}
+std::string greyPng(const std::vector<uint8_t>& grey) { return encodePng(WIDTH, HEIGHT, PNG_FORMAT_GRAY, grey); }
 
 std::string rawPgm(const std::vector<uint8_t>& grey) {
     return "P5\n# a comment\n" + std::to_string(WIDTH) + " " + std::to_string(HEIGHT) + "\n255\n" +

@@ -10,25 +10,9 @@
 #include "image/browser_png_decoder.h"
 #include "image/grey_picture.h"
 #include "image/libpng_decoder.h"
+#include "support/png_pictures.h"
 
 namespace {
-
-std::string encodePng(int width, int height, png_uint_32 format, const std::vector<uint8_t>& pixels,
-                      const std::vector<uint8_t>& colourMap = {}) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = format;
-    image.colormap_entries = static_cast<png_uint_32>(colourMap.size() / 3);
-    png_alloc_size_t size = 0;
-    const void* map = colourMap.empty() ? nullptr : colourMap.data();
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, map));
-    std::string bytes(size, '\0');
-    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, map));
-    bytes.resize(size);
-    return bytes;
-}
 
 // The file's pixels as 8-bit RGBA, not premultiplied: what the page hands the decoder.
 std::vector<uint8_t> decodeRgba(const std::string& file, int& width, int& height) {

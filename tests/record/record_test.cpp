@@ -15,6 +15,7 @@
 #include "fire/palette.h"
 #include "platform/common/rgb.h"
 #include "platform/common/text_screen.h"
+#include "support/png_pictures.h"
 #include "support/png_reader.h"
 #include "support/process.h"
 #include "support/scratch.h"
@@ -270,21 +271,6 @@ TEST(RecordFiles, ADashIsStandardOutputAndTheDemosTextGoesToStandardError) {
         EXPECT_EQ(file.err, "");
         EXPECT_NE(dash.err.find(CREDIT_LINE), std::string::npos) << dash.err;
     }
-}
-
-// A PNG of width x height in the given libpng format (PNG_FORMAT_*) from its pixel bytes.
-std::string encodePng(int width, int height, png_uint_32 format, const std::vector<uint8_t>& pixels) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = format;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr));
-    std::string bytes(size, '\0');
-    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr));
-    bytes.resize(size);
-    return bytes;
 }
 
 TEST(RecordFiles, APictureGivenAsTheImageRunsAsTheFireDatEmberflowImageMakesOfIt) {
