@@ -190,7 +190,7 @@ TEST_F(Driver, AnImageFromTheFrontEndStartsAsTheSameFileDoes) {
     std::vector<uint8_t> fromFile(coolingMap, coolingMap + FIELD_SIZE);
     std::vector<uint8_t> screen(vgaMemory, vgaMemory + SCREEN_SIZE);
     std::string file = readTestFile(TEST_IMAGE);
-    ASSERT_EQ(file.size(), static_cast<size_t>(IMAGE_SIZE));
+    ASSERT_EQ(file.size(), static_cast<size_t>(FIELD_SIZE));
     resetProgram();
     ASSERT_TRUE(startUpWithImage(reinterpret_cast<const uint8_t*>(file.data())));
     EXPECT_EQ(std::vector<uint8_t>(coolingMap, coolingMap + FIELD_SIZE), fromFile);

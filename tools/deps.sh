@@ -13,6 +13,7 @@ web_packages=(cmake make g++ zlib1g-dev console-setup-linux emscripten python3)
 package_packages=(dpkg-dev file)  # file: CPack reads the programs' libraries with it
 test_packages=(chromium nodejs libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox tmux valgrind ffmpeg clang libclang-rt-14-dev
   man-db desktop-file-utils)
+test_packages+=(lintian appstream libxml2-utils)  # the package's checks (tests/install): lintian, appstreamcli, xmllint
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;

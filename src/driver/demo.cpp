@@ -20,8 +20,6 @@ int32_t vsyncEnabled;
 int32_t exitCountdown;
 int32_t warpPhase;
 
-static_assert(IMAGE_WIDTH == FIELD_WIDTH && IMAGE_HEIGHT == FIELD_HEIGHT, "the cooling image fills the field");
-
 namespace {
 
 // The start-up sequence, with loadTheImage in the place of loadImage: true when it has filled coolingMap.
@@ -73,7 +71,7 @@ bool startUp(const char* imageFileName) {
 bool startUpWithImage(const uint8_t* image) {
     return startUpWith([image] {
         if (!image) return false;
-        std::memcpy(coolingMap, image, IMAGE_SIZE);
+        std::memcpy(coolingMap, image, FIELD_SIZE);
         return true;
     });
 }

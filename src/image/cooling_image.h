@@ -1,9 +1,9 @@
-// Turning a grey picture into the IMAGE_WIDTH x IMAGE_HEIGHT cooling image of fire.dat.
+// Turning a grey picture into the FIELD_WIDTH x FIELD_HEIGHT cooling image of fire.dat.
 #pragma once
 
 #include <cstdint>
 
-#include "driver/demo.h"
+#include "fire/field_size.h"
 #include "image/grey_picture.h"
 
 // The flames subtract a cell's byte from the heat that rises through it every frame, and the image
@@ -21,4 +21,4 @@ struct CoolingOptions {
 // so the picture is scaled to fit in (or, with fill, to cover) that 2:3 box, centred, each cell the
 // average of the picture area under it. Black becomes maxCooling and white 0 (the other way round
 // with invert); the margins around a fitted picture are 0.
-void makeCoolingImage(const GreyPicture& picture, const CoolingOptions& options, uint8_t out[IMAGE_SIZE]);
+void makeCoolingImage(const GreyPicture& picture, const CoolingOptions& options, uint8_t out[FIELD_SIZE]);

@@ -17,10 +17,10 @@ CoolingImageRead readCoolingImageFile(const std::string& path, PngDecoder& png) 
         read.problem = std::string("cannot be read: ") + std::strerror(errno);
         return read;
     }
-    // A raw image is read no further than its IMAGE_SIZE bytes, so a device or a pipe given as
+    // A raw image is read no further than its FIELD_SIZE bytes, so a device or a pipe given as
     // the image works as it does for the demo's own reading.
     std::vector<uint8_t> bytes;
-    read.status = readFileBytes(in, bytes, IMAGE_SIZE, read.problem);
+    read.status = readFileBytes(in, bytes, FIELD_SIZE, read.problem);
     if (read.ok()) read.kind = pictureKind(bytes.data(), bytes.size());
     if (read.ok() && read.kind != PictureKind::Other)
         read.status = readFileBytes(in, bytes, MAX_PICTURE_FILE_SIZE + 1, read.problem);

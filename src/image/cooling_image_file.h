@@ -12,9 +12,9 @@
 struct CoolingImageRead {
     PictureStatus status = PictureStatus::Read;  // never NotAPicture: such a file is raw bytes
     PictureKind kind = PictureKind::Other;       // what the file was taken as; Other: raw bytes
-    // When status is Read: the image; a raw file of fewer than IMAGE_SIZE bytes fills only the
-    // start, the rest is 0, and bytes beyond IMAGE_SIZE are not read.
-    std::array<uint8_t, IMAGE_SIZE> image{};
+    // When status is Read: the image; a raw file of fewer than FIELD_SIZE bytes fills only the
+    // start, the rest is 0, and bytes beyond FIELD_SIZE are not read.
+    std::array<uint8_t, FIELD_SIZE> image{};
     // Otherwise one sentence about the file that follows its name: "cannot be read: ...".
     std::string problem;
     bool ok() const { return status == PictureStatus::Read; }

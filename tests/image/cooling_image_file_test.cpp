@@ -52,24 +52,24 @@ std::string counting(size_t count, int first = 0) {
     return bytes;
 }
 
-std::array<uint8_t, IMAGE_SIZE> rawImage(const std::string& bytes) {
-    std::array<uint8_t, IMAGE_SIZE> image{};
-    std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), IMAGE_SIZE), image.begin());
+std::array<uint8_t, FIELD_SIZE> rawImage(const std::string& bytes) {
+    std::array<uint8_t, FIELD_SIZE> image{};
+    std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), FIELD_SIZE), image.begin());
     return image;
 }
 
 TEST(CoolingImageFile, PicturesByTheirSignatureAndAnyOtherFileAsItsBytes) {
     const std::vector<uint8_t> disc = discPixels();
     // The disc as emberflow-image makes it by default.
-    std::array<uint8_t, IMAGE_SIZE> discImage{};
+    std::array<uint8_t, FIELD_SIZE> discImage{};
     makeCoolingImage(GreyPicture{WIDTH, HEIGHT, disc}, CoolingOptions{}, discImage.data());
-    ASSERT_NE(std::count(discImage.begin(), discImage.end(), 0), IMAGE_SIZE) << "the disc shows in the image";
+    ASSERT_NE(std::count(discImage.begin(), discImage.end(), 0), FIELD_SIZE) << "the disc shows in the image";
     const std::string shortFile = counting(100, 7), longFile = counting(40000, 3);
     struct Case {
         const char* name;
         std::string file;  // written as the file unless the name is a path of its own
         PictureKind kind;
-        std::array<uint8_t, IMAGE_SIZE> image;
+        std::array<uint8_t, FIELD_SIZE> image;
     };
     const Case cases[] = {
         {"disc.png", greyPng(disc), PictureKind::Png, discImage},

@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "driver/demo.h"
 #include "fire/palette.h"
+#include "platform/common/program_files.h"
 #include "platform/common/rgb.h"
 #include "platform/common/text_screen.h"
 #include "support/png_pictures.h"
@@ -221,8 +223,8 @@ TEST(RecordFiles, RawAndTraceAreMadeAnewEachRun) {
 
 // The trace is hashed on several threads where the processors allow; it is the same on one.
 TEST(RecordFiles, TheTraceIsTheSameOnOneTwoOrAllProcessors) {
-    std::string taskset = findProgram("taskset");
-    ASSERT_FALSE(taskset.empty()) << "taskset (Debian package util-linux) is needed";
+    std::optional<std::string> taskset = findProgramOnPath("taskset");
+    ASSERT_TRUE(taskset) << "taskset (Debian package util-linux) is needed";
     cpu_set_t allowed;
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
     std::vector<int> cpus;
@@ -241,7 +243,7 @@ TEST(RecordFiles, TheTraceIsTheSameOnOneTwoOrAllProcessors) {
     if (cpus.size() >= 2) lists.push_back(std::to_string(cpus[0]) + ',' + std::to_string(cpus[1]));
     for (const std::string& list : lists) {
         SCOPED_TRACE("processors " + list);
-        std::vector<std::string> pinned = {taskset, "-c", list};
+        std::vector<std::string> pinned = {*taskset, "-c", list};
         pinned.insert(pinned.end(), args.begin(), args.end() - 1);
         pinned.push_back(path(folder / "pinned.txt"));
         Outcome run = runProgram(pinned, folder);
@@ -302,7 +304,7 @@ TEST(RecordFiles, APictureGivenAsTheImageRunsAsTheFireDatEmberflowImageMakesOfIt
     fs::path folder = scratch("picture-as-image");
     Outcome zeros;
     {
-        writeFile(folder / "zeros.dat", std::string(IMAGE_SIZE, '\0'));
+        writeFile(folder / "zeros.dat", std::string(FIELD_SIZE, '\0'));
         zeros =
             runProgram({EMBERFLOW_RECORDER, "--image", path(folder / "zeros.dat"), "--frames", "250", "--trace", "-"},
                        path(folder));
@@ -459,10 +461,10 @@ TEST(RecordGif, ScaleSetsTheSizeAndARunWithoutExitEndsPlainly) {
 // --- video ---
 
 std::string probe(const fs::path& file, const std::string& entries) {
-    std::string ffprobe = findProgram("ffprobe");
-    EXPECT_FALSE(ffprobe.empty()) << "ffprobe (Debian package ffmpeg) is needed to check videos";
-    Outcome run = runProgram({ffprobe, "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                              entries, "-of", "default=noprint_wrappers=1", path(file)},
+    std::optional<std::string> ffprobe = findProgramOnPath("ffprobe");
+    EXPECT_TRUE(ffprobe) << "ffprobe (Debian package ffmpeg) is needed to check videos";
+    Outcome run = runProgram({ffprobe.value_or("ffprobe"), "-v", "error", "-count_frames", "-select_streams", "v:0",
+                              "-show_entries", entries, "-of", "default=noprint_wrappers=1", path(file)},
                              file.parent_path());
     EXPECT_EQ(run.status, 0) << run.err;
     return run.out;
@@ -471,8 +473,8 @@ std::string probe(const fs::path& file, const std::string& entries) {
 // Frame `index` of the video as 8-bit RGB.
 std::vector<uint8_t> videoFrame(const fs::path& file, int index, int width, int height) {
     fs::path out = file.parent_path() / "frame.rgb";
-    Outcome run = runProgram({findProgram("ffmpeg"), "-v", "error", "-y", "-i", path(file), "-vf",
-                              "select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1", "-f", "rawvideo",
+    Outcome run = runProgram({findProgramOnPath("ffmpeg").value_or("ffmpeg"), "-v", "error", "-y", "-i", path(file),
+                              "-vf", "select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1", "-f", "rawvideo",
                               "-pix_fmt", "rgb24", path(out)},
                              file.parent_path());
     EXPECT_EQ(run.status, 0) << run.err;
@@ -605,7 +607,7 @@ TEST(RecordErrors, AWriteThatFailsMidRunStopsItWithOneMessage) {
     EXPECT_EQ(lineCount(video.err), 1) << video.err;
 }
 
-TEST(RecordErrors, BadOptionsShowTheUsageWithStatusTwo) {
+TEST(RecordErrors, BadOptionsAreNamedInOneLineWithStatusTwo) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--every", "5"}, "--every goes with --png"},
         {{"--png", "p", "--every", "0"}, "--every takes a whole number from 1 to 1000000000, not '0'"},
@@ -641,7 +643,7 @@ TEST(RecordErrors, BadOptionsShowTheUsageWithStatusTwo) {
         Outcome run = record(folder, args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind("emberflow-record: " + problem + "\nusage: emberflow-record", 0), 0u) << run.err;
+        EXPECT_EQ(run.err, "emberflow-record: " + problem + "\ntry 'emberflow-record --help'\n");
         EXPECT_TRUE(fs::is_empty(folder));
     }
 }

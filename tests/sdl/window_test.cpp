@@ -109,6 +109,23 @@ protected:
         return false;
     }
 
+    // Waits for the program's window, ends the run with Escape a second later and waits for the
+    // final page (waitForTheFinalPage); false, with the step that failed reported, otherwise.
+    bool endTheRunWithEscape(Process& program, Window& w, Screenshot& shot) {
+        w = waitForWindow(program);
+        if (w == 0) return false;
+        sleepMilliseconds(1000);
+        if (!typeKeys(x.name(), w, {"Escape"})) {
+            ADD_FAILURE() << "Escape could not be typed";
+            return false;
+        }
+        if (!waitForTheFinalPage(w, shot)) {
+            ADD_FAILURE() << "the credit line did not fade in";
+            return false;
+        }
+        return true;
+    }
+
     // Waits up to 20 seconds until the program's standard error holds the text; false if it never does.
     static bool waitForMessage(const Process& program, const std::string& text) {
         int64_t end = monotonicMicroseconds() + 20'000'000;
@@ -324,7 +341,9 @@ TEST_F(WindowTest, WithoutRetraceWaitingFramesRunFreeAndTheWindowKeepsUp) {
     EXPECT_EQ(program->status(), 0);
 }
 
-std::string exitScreenOutput() { return std::string(12, '\n') + CREDIT_LINE + std::string(11, '\n'); }
+// What the window writes to the terminal it was started from at the end: the credit line alone,
+// without the empty lines around it on the page.
+std::string exitScreenOutput() { return std::string(CREDIT_LINE) + "\n"; }
 
 TEST_F(WindowTest, AKeyStartsTheRunOutAndTheProgramEndsThroughTheExitScreen) {
     auto program = start();
@@ -357,6 +376,19 @@ TEST_F(WindowTest, AKeyStartsTheRunOutAndTheProgramEndsThroughTheExitScreen) {
     EXPECT_EQ(program->output(), exitScreenOutput());
     EXPECT_GT(afterKey, 6.0) << "the final page stayed less than 5 s";
     EXPECT_LT(afterKey, 15.0) << "the final page stayed far more than 5 s";
+}
+
+TEST_F(WindowTest, WithQuietTheExitScreenWritesNothingToTheTerminal) {
+    auto program = start({}, {"--quiet"});
+    Window w;
+    Screenshot shot;
+    ASSERT_TRUE(endTheRunWithEscape(*program, w, shot));
+    EXPECT_GT(creditGreyPixels(shot), 500) << "the window does not show the credit line";
+    ASSERT_TRUE(typeKeys(x.name(), w, {"Return"}));
+    ASSERT_TRUE(program->waitForExit(4000));
+    EXPECT_EQ(program->status(), 0) << program->errors();
+    EXPECT_EQ(program->output(), "");
+    EXPECT_EQ(program->errors(), "");
 }
 
 TEST_F(WindowTest, AHeldKeyRepeats) {
@@ -404,12 +436,9 @@ void expectShownPicture(const std::string& path, const DecodedPng& screen) {
 
 TEST_F(WindowTest, AKeyOnTheFinalPageEndsTheProgramAndPrintScreenSavesThePage) {
     auto program = start();
-    Window w = waitForWindow(*program);
-    ASSERT_NE(w, 0u);
-    sleepMilliseconds(1000);
-    ASSERT_TRUE(typeKeys(x.name(), w, {"Escape"}));
+    Window w;
     Screenshot shot;
-    ASSERT_TRUE(waitForTheFinalPage(w, shot)) << "the credit line did not fade in";
+    ASSERT_TRUE(endTheRunWithEscape(*program, w, shot));
     ASSERT_FALSE(program->exited());
     // PrintScreen is the window's: it saves the page and does not end it.
     ASSERT_TRUE(typeKeys(x.name(), w, {"Print"}));
@@ -563,26 +592,44 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramAtOnce) {
     EXPECT_EQ(program->output(), "");
 }
 
-TEST_F(WindowTest, SigintEndsTheProgramAtOnce) {
-    auto program = start();
-    Window w = waitForWindow(*program);
-    ASSERT_NE(w, 0u);
-    sleepMilliseconds(1000);
-    kill(program->id(), SIGINT);
-    int64_t sent = monotonicMicroseconds();
-    ASSERT_TRUE(program->waitForExit(5000));
-    EXPECT_LT(static_cast<double>(monotonicMicroseconds() - sent) / 1e6, 1.0);
-    EXPECT_EQ(program->status(), 0) << program->errors();
-    EXPECT_EQ(findProgramWindow(x.display, 0), 0u) << "the window is still there";
+// SIGINT (Ctrl+C in the terminal that started it) and SIGTERM end the program at once, while
+// the demo runs or on the final page, with the shells' 128 + the signal, the window taken away.
+TEST_F(WindowTest, SigintAndSigtermEndTheProgramAtOnceWith128PlusTheSignal) {
+    struct Case {
+        int signal;
+        bool onTheFinalPage;
+        int status;
+    };
+    const Case cases[] = {{SIGINT, false, 130}, {SIGTERM, false, 143}, {SIGINT, true, 130}, {SIGTERM, true, 143}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("signal " + std::to_string(c.signal) + (c.onTheFinalPage ? " on the final page" : " in the run"));
+        auto program = start();
+        if (c.onTheFinalPage) {
+            Window w;
+            Screenshot shot;
+            ASSERT_TRUE(endTheRunWithEscape(*program, w, shot));
+        } else {
+            ASSERT_NE(waitForWindow(*program), 0u);
+            sleepMilliseconds(1000);
+        }
+        kill(program->id(), c.signal);
+        int64_t sent = monotonicMicroseconds();
+        ASSERT_TRUE(program->waitForExit(5000));
+        EXPECT_LT(static_cast<double>(monotonicMicroseconds() - sent) / 1e6, 1.0);
+        EXPECT_EQ(program->signal(), 0) << "ended by the signal itself, not by the program";
+        EXPECT_EQ(program->status(), c.status) << program->errors();
+        EXPECT_EQ(program->output(), c.onTheFinalPage ? exitScreenOutput() : "");
+        EXPECT_EQ(findProgramWindow(x.display, 0), 0u) << "the window is still there";
+    }
 }
 
 TEST_F(WindowTest, OtherSignalsEndTheProgramAndTakeTheWindowAway) {
     struct Case {
         int signal, status;
     };
-    // A termination request ends it as a close does, a hang-up by the signal; a crash ends it
-    // unsuccessfully (by the signal, or through the sanitizer's report in that build).
-    const Case cases[] = {{SIGTERM, 0}, {SIGHUP, 128 + SIGHUP}, {SIGSEGV, -1}};
+    // A hang-up ends it by the signal; a crash ends it unsuccessfully (by the signal, or through
+    // the sanitizer's report in that build).
+    const Case cases[] = {{SIGHUP, 128 + SIGHUP}, {SIGSEGV, -1}};
     for (const Case& c : cases) {
         auto program = start();
         Window w = waitForWindow(*program);

@@ -13,4 +13,4 @@ constexpr int PREVIEW_FRAMES = 350;
 // Has emberflow-record (beside this program, or else on PATH) make gifPath, a GIF of those frames
 // of the demo with image as its fire.dat. The image goes to a temporary file that is removed after.
 // Returns the exit status: 0, or 1 with the problem on standard error.
-int previewCoolingImage(const uint8_t image[IMAGE_SIZE], const char* gifPath);
+int previewCoolingImage(const uint8_t image[FIELD_SIZE], const char* gifPath);

@@ -10,7 +10,7 @@
 #include "driver/demo.h"
 
 struct StartImage {
-    std::optional<std::array<uint8_t, IMAGE_SIZE>> image;  // none: it could not be read
+    std::optional<std::array<uint8_t, FIELD_SIZE>> image;  // none: it could not be read
     std::string path;                                      // the file read, or the one that failed
     // Without an image: one line for standard error, without the program's name and without a
     // line end: "PATH cannot be read: No such file or directory".

@@ -1,9 +1,11 @@
 // emberflow-record: the demo without a display, for frame hashes, raw frames, PNG frames, GIFs,
 // videos and tests.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "driver/demo.h"
+#include "platform/common/command_line.h"
 #include "platform/common/image_loading.h"
 #include "platform/common/vector_choice.h"
 #include "platform/record/options.h"
@@ -19,17 +21,11 @@ Recording recording;
 }  // namespace
 
 int main(int argc, char** argv) {
-    chooseVectorPathOrExit("emberflow-record");
     Options options;
-    ParseResult parsed = parseOptions(argc, argv, options);
-    if (parsed.status == ParseStatus::Help) {
-        std::fputs(RECORD_USAGE, stdout);
-        return 0;
-    }
-    if (parsed.status == ParseStatus::Problem) {
-        std::fprintf(stderr, "emberflow-record: %s\n%s", parsed.problem.c_str(), RECORD_USAGE);
-        return 2;
-    }
+    if (std::optional<int> status =
+            answerCommandLine("emberflow-record", RECORD_USAGE, parseOptions(argc, argv, options)))
+        return *status;
+    chooseVectorPathOrExit("emberflow-record");
 
     // The demo's own text (the exit screen's line ends and credit) must not land inside a trace
     // or raw frames on standard output.

@@ -64,7 +64,7 @@ std::vector<uint32_t> picture;
 int pictureWidth, pictureHeight;
 char traceLine[96];
 
-uint8_t droppedImage[IMAGE_SIZE];
+uint8_t droppedImage[FIELD_SIZE];
 std::string pictureProblem;
 
 int64_t pageTimeNs(double ms) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
+
+#include "support/plain_picture.h"
 
 namespace {
 
@@ -102,6 +105,21 @@ TEST(SharpScale, ScalesThroughThePaletteIntoThePitch) {
     // Corners are the corner pixels' own colours.
     EXPECT_EQ(out[0], 0xFF000000u);
     EXPECT_EQ(out[4 * 12 + 9], 0xFF000000u | rgb[7]);
+}
+
+TEST(SharpScale, TheWholePictureIsThePlainTwinsPixelForPixel) {
+    std::mt19937 random(5);
+    const int sizes[][4] = {{320, 200, 1280, 960}, {320, 200, 800, 600}, {320, 200, 700, 525},
+                            {720, 400, 960, 720},  {320, 200, 333, 250}, {320, 200, 3840, 2880}};
+    for (const auto& s : sizes) {
+        RandomScreen screen(s[0], s[1], random);
+        SharpScaler scaler;
+        scaler.configure(s[0], s[1], s[2], s[3]);
+        std::vector<uint32_t> out(static_cast<size_t>(s[2]) * static_cast<size_t>(s[3]));
+        scaler.scale(screen.indices.data(), screen.rgb, out.data(), s[2]);
+        // At exactly 4:3 the picture fills the output, so the plain twin has no bars.
+        EXPECT_TRUE(out == paintPlain(screen.indices, s[0], s[1], screen.rgb, s[2], s[3])) << s[2] << "x" << s[3];
+    }
 }
 
 }  // namespace
