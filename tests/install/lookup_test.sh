@@ -48,7 +48,8 @@ run_record() {
   set -e
 }
 
-# The loaded picture: shipped, other, or none (with "fire.dat not found" and no frames).
+# The loaded picture: shipped, other, or none (with "fire.dat not found" and no frames; the
+# recorder then writes no trace at all).
 loaded_by_trace() {
   if cmp -s "$work/trace" "$work/expected-shipped"; then echo shipped
   elif cmp -s "$work/trace" "$work/expected-other"; then echo other
@@ -58,7 +59,7 @@ loaded_by_trace() {
 }
 
 record_cases() {
-  local tried="emberflow-record: looked for it as $cwd/fire.dat and $data/fire.dat"
+  local tried="emberflow-record: found no fire.dat: looked for it as $cwd/fire.dat and $data/fire.dat; nothing is written"
   mkdir -p "$work/links" "$moved/libexec/xscreensaver"
   ln -sf "$moved/bin/emberflow-record" "$work/links/emberflow-record"
   # A relative link such as the package's libexec/xscreensaver/emberflow.
@@ -71,7 +72,7 @@ record_cases() {
     "a folder named fire.dat is passed over|folder|other|plain|other|"
     "neither has it|none|none|plain|none|$tried"
     "a folder named fire.dat and no data|folder|none|plain|none|$tried"
-    "--image names exactly one file|none|other|image|none|emberflow-record: looked for it as fire.dat"
+    "--image names exactly one file|none|other|image|none|emberflow-record: fire.dat cannot be read: No such file or directory; nothing is written"
     "--image with a path is taken as it is|none|none|image-other|other|"
     "started through a symbolic link to bin|none|other|link|other|"
     "started through a relative link from libexec/xscreensaver|none|other|hack-link|other|"
@@ -87,10 +88,11 @@ record_cases() {
       link) run_record "$work/links/emberflow-record" ;;
       hack-link) run_record "$moved/libexec/xscreensaver/emberflow-record" ;;
     esac
-    local got
+    local got expected_status=0
     got=$(loaded_by_trace)
-    if [[ $got != "$picture" || $status != 0 || $(cat "$work/err") != "$err" ]]; then
-      echo "FAIL: $description: loaded $got (expected $picture), status $status, stderr '$(cat "$work/err")' (expected '$err')"
+    [[ $picture == none ]] && expected_status=1
+    if [[ $got != "$picture" || $status != "$expected_status" || $(cat "$work/err") != "$err" ]]; then
+      echo "FAIL: $description: loaded $got (expected $picture), status $status (expected $expected_status), stderr '$(cat "$work/err")' (expected '$err')"
       failures=$((failures + 1))
     fi
   done
@@ -143,8 +145,10 @@ term_cases() {
       fi
     }
     wait_for "credit line or message ($description)" last_page
-    if [[ $got != "$expected" || $(cat "$work/status") != 0 ]]; then
-      echo "FAIL: $description: $got (expected $expected), status $(cat "$work/status")"
+    local expected_status=0
+    [[ $expected == message ]] && expected_status=1
+    if [[ $got != "$expected" || $(cat "$work/status") != "$expected_status" ]]; then
+      echo "FAIL: $description: $got (expected $expected), status $(cat "$work/status") (expected $expected_status)"
       failures=$((failures + 1))
     fi
     tmux -L "$socket" kill-server 2>/dev/null || true
@@ -192,7 +196,8 @@ window_cases() {
     shown() { window=$(xdotool search --onlyvisible --name '^emberflow$' 2>/dev/null | head -1) && [[ -n $window ]]; }
     ended() { ! kill -0 "$pid" 2>/dev/null; }
     wait_for "window or end of emberflow ($description)" eval 'shown || ended'
-    got=message want=0
+    # Without an image the program ends with status 1 and opens no window.
+    got=message want=1
     if ! ended; then
       sized() {
         eval "$(xdotool getwindowgeometry --shell "$window")"

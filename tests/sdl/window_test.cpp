@@ -1,5 +1,6 @@
 // The real window under Xvfb: its picture, timing, keys, screenshots and the ways it ends.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 
 #include "driver/demo.h"
 #include "expected_frames.h"
+#include "image/cooling_image_file.h"
+#include "image/libpng_decoder.h"
 #include "platform/common/layout.h"
 #include "platform/common/sharp_scale.h"
 #include "platform/common/text_screen.h"
@@ -643,17 +646,55 @@ TEST_F(WindowTest, OtherSignalsEndTheProgramAndTakeTheWindowAway) {
     }
 }
 
-TEST_F(WindowTest, AMissingImageEndsWithItsMessageAndStatus0) {
-    fs::remove(directory.path + "/fire.dat");
-    auto program = start();
-    ASSERT_TRUE(program->waitForExit(20000));
-    EXPECT_EQ(program->status(), 0) << program->errors();
-    EXPECT_EQ(program->output(), "fire.dat not found\n");
-    EXPECT_EQ(program->errors(), "");
+TEST_F(WindowTest, APictureGivenAsTheImageShowsAsTheCoolingImageEmberflowImageMakesOfIt) {
+    // A grey PNG: a dark bar across a light ground, in the window's own folder.
+    const int width = 50, height = 40;
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) grey[static_cast<size_t>(y) * width + x] = y > 15 && y < 25 ? 0 : 230;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_GRAY;
+    const std::string picture = directory.path + "/bar.png";
+    ASSERT_TRUE(png_image_write_to_file(&image, picture.c_str(), 0, grey.data(), 0, nullptr));
+    // The cooling image the picture makes, as emberflow-image makes it.
+    LibpngDecoder png;
+    CoolingImageRead cooling = readCoolingImageFile(picture, png);
+    ASSERT_TRUE(cooling.ok()) << cooling.problem;
+    ASSERT_EQ(cooling.kind, PictureKind::Png);
+    const std::string converted = directory.path + "/bar.dat";
+    writeFile(converted, std::string(cooling.image.begin(), cooling.image.end()));
+    ExpectedFrames fromPicture(converted);
+
+    auto program = start({}, {"--image", "bar.png"});
+    Window w = waitForWindow(*program);
+    ASSERT_NE(w, 0u);
+    // Grabs until a frame after the bar has risen into the flames (frame 150) shows, for up to 30 seconds.
+    Screenshot shot;
+    int64_t end = monotonicMicroseconds() + 30'000'000;
+    int frame = 0, matched = 0;
+    do {
+        shot = grabWindow(x.display, w);
+        if (shot.width > 0) {
+            PictureRect r = pictureRect(shot.width, shot.height);
+            frame = fromPicture.frameOf(samplePicture(shot, r.x, r.y, r.width, r.height, 320, 200));
+            matched += frame > 0;
+        }
+        if (frame <= 150) sleepMilliseconds(20);
+    } while (frame <= 150 && monotonicMicroseconds() < end);
+    keep(shot, "bar");
+    EXPECT_GT(matched, 0) << "the window shows no frame of the demo with the picture's cooling image";
+    EXPECT_GT(frame, 150);
+    // Nor is it a frame of the shipped image's run.
+    EXPECT_EQ(frameShown(shot), 0);
 }
 
 TEST(WindowWithoutDisplay, SaysSoInOneLineAndEndsWithStatus1) {
     TemporaryDirectory directory;
+    // The image is read first: without one, the missing image is what the program says.
+    fs::copy_file(EMBERFLOW_FIRE_DAT, directory.path + "/fire.dat");
     const std::vector<std::string> environments[] = {
         {"DISPLAY", "WAYLAND_DISPLAY"},       // no display at all
         {"DISPLAY=:999", "WAYLAND_DISPLAY"},  // one that is not there

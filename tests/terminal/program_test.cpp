@@ -181,21 +181,6 @@ TEST(Program, EndedEarlyGivesTheTerminalBack) {
     }
 }
 
-TEST(Program, MissingImageSaysSoAndEndsWithStatusZero) {
-    const std::filesystem::path empty =
-        std::filesystem::temp_directory_path() / ("emberflow-term-" + std::to_string(getpid()));
-    std::filesystem::create_directories(empty);
-    PtySession s = runInPty({PROGRAM}, 80, 24, empty.string(), {"COLORTERM=truecolor"}, {}, 10);
-    std::filesystem::remove_all(empty);
-    ASSERT_TRUE(s.exited);
-    EXPECT_EQ(s.exitStatus, 0);
-    VtModel vt(80, 24);
-    vt.feed(s.output);
-    expectTerminalGivenBack(vt);
-    EXPECT_EQ(vt.rowText(0).substr(0, 19), U"fire.dat not found ");
-    EXPECT_EQ(vt.cursorRow(), 1);  // the page does not fit above the last row: below its text
-}
-
 TEST(Program, OutputThatIsNotATerminalGetsOneLineAndStatusOne) {
     Outcome run = runProgram({PROGRAM}, RUN_DIRECTORY);
     EXPECT_EQ(run.status, 1);

@@ -238,8 +238,9 @@ EOF
     modes >"$work/modes-before"
     printf '%s\n' "stty -g >before" "$program" 'echo status=$?' "stty -g >after" >"$work/run.sh"
     type_line "bash run.sh"
-    expect_restored 0
+    expect_restored 1
     [[ $(pane | sed -n 1p) == "fire.dat not found" ]] || fail "no message on the first row"
+    pane_has "^emberflow-term: found no fire.dat: looked for it as " || fail "standard error does not name the files"
     ;;
   *)
     echo "unknown scenario $scenario" >&2

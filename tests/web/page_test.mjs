@@ -362,6 +362,9 @@ test('without fire.dat the page shows the message on the text screen', async () 
   const page = await browser.open(`${server.url}missing/`, 960, 720);
   await page.waitFor(`emberflow.phase === 'missing'`, 'the missing image');
   assert.equal(await page.evaluate('emberflow.mode'), 3);
+  // The status a program ends with, and the file it could not read.
+  assert.equal(await page.evaluate('emberflow.exitStatus'), 1);
+  assert.equal(await page.evaluate('emberflow.problem'), 'fire.dat cannot be read: 404 File not found');
   const shot = decodePng(await page.screenshot());
   await page.close();
   // "fire.dat not found" on row 0 (28.8 pixels tall here) in the text mode's light grey (entry 7 at 42: 170).

@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cooling_image.h"
-#include "grey_picture.h"
+#include "image/cooling_image.h"
+#include "image/grey_picture.h"
+#include "image/libpng_decoder.h"
 #include "platform/common/command_line.h"
 #include "preview.h"
 
@@ -82,14 +83,14 @@ int main(int argc, char** argv) {
     const char* paths[2] = {arguments.in.c_str(), arguments.out.c_str()};
     CoolingOptions& options = arguments.options;
 
-    GreyPicture picture;
-    std::string problem = readGreyPicture(paths[0], picture);
-    if (!problem.empty()) {
-        std::fprintf(stderr, "emberflow-image: %s %s\n", paths[0], problem.c_str());
+    LibpngDecoder png;
+    PictureRead read = readGreyPicture(paths[0], png);
+    if (!read.ok()) {
+        std::fprintf(stderr, "emberflow-image: %s %s\n", paths[0], read.problem.c_str());
         return 1;
     }
     uint8_t image[FIELD_SIZE];
-    makeCoolingImage(picture, options, image);
+    makeCoolingImage(read.picture, options, image);
     if (!arguments.preview.empty()) return previewCoolingImage(image, arguments.preview.c_str());
 
     std::FILE* out = std::fopen(paths[1], "wb");

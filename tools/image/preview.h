@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "cooling_image.h"
+#include "image/cooling_image.h"
 
 // The frames the preview shows: from PREVIEW_FIRST (the flames have risen by then) for
 // PREVIEW_FRAMES, 5 seconds of the demo.

@@ -9,7 +9,7 @@ const char RECORD_USAGE[] =
     "                        [--png DIR [--every K]] [--gif FILE] [--video FILE] [--scale N] [--from N]\n"
     "  --frames N         run at most N frames (default 700); fewer when a key ends the run\n"
     "  --key FRAME:CODE   type character CODE (0 to 255) before frame FRAME (from 1); repeatable\n"
-    "  --image PATH       the cooling image to load, exactly this file, instead of looking for fire.dat\n"
+    "  --image PATH       exactly this file instead of fire.dat: a PNG or PGM picture, or a cooling image\n"
     "  --raw FILE         write each frame's 64000 screen bytes to FILE, made anew for each run\n"
     "  --trace FILE       write a line per frame: number, sha256 of the screen, retrace waiting\n"
     "                     (FILE - is standard output, for --raw or --trace; the demo's own text then\n"

@@ -10,7 +10,7 @@
 #include "driver/demo.h"
 #include "platform/common/command_line.h"
 #include "platform/common/ending_signals.h"
-#include "platform/common/image_lookup.h"
+#include "platform/common/image_loading.h"
 #include "platform/common/retrace_clock.h"
 #include "platform/common/vector_choice.h"
 #include "platform/sdl/events.h"
@@ -76,7 +76,7 @@ void keepFinalPage() {
 constexpr const char* USAGE =
     "usage: emberflow [--fullscreen] [--image PATH] [--quiet]\n"
     "  --fullscreen   start in borderless fullscreen (Alt+Enter switches it on and off)\n"
-    "  --image PATH   the cooling image to load, exactly this file, instead of looking for fire.dat\n"
+    "  --image PATH   exactly this file instead of fire.dat: a PNG or PGM picture, or a cooling image\n"
     "  --quiet        write nothing to the terminal at the end (the credit line)\n"
     "  --version      print the name and version, and end\n"
     "  --help         print this, and end\n"
@@ -156,7 +156,13 @@ int main(int argc, char** argv) {
         return *status;
     chooseVectorPathOrExit("emberflow");
     quiet = arguments.quiet;
-    if (arguments.image.empty()) arguments.image = findImage().path;
+    // The image before the window: without one, no window is ever made.
+    const StartImage image = loadStartImage(arguments.image);
+    if (!image.image) {
+        startUpWithImage(nullptr);
+        std::fprintf(stderr, "emberflow: %s\n", image.problem.c_str());
+        return 1;
+    }
     // Noted from here on and acted on in the event loop, which closes the window first; SDL's own
     // handlers, which would make both signals a close, stay out.
     noteEndingSignals();
@@ -176,11 +182,8 @@ int main(int argc, char** argv) {
     int64_t retracePeriod = CYCLE_NS / RETRACES_PER_CYCLE;
     presentInterval = std::min<int64_t>(retracePeriod, 1'000'000'000 / monitorRefreshRate()) * 9 / 10;
 
-    // The window stays hidden through the start-up, so a missing image ends with its message alone.
-    if (!startUp(arguments.image.c_str())) {
-        closeWindow();
-        return 0;
-    }
+    // The window stays hidden through the start-up.
+    startUpWithImage(image.bytes());
     endIfSignalled();
     if (!showWindow(arguments.fullscreen)) {
         std::fprintf(stderr, "emberflow: the desktop did not show the window within %d seconds\n",

@@ -7,7 +7,7 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: emberflow-term [--image PATH] [--blocks] [--kitty] [--sixel]\n"
-    "  --image PATH   the cooling image to load, exactly this file, instead of looking for fire.dat\n"
+    "  --image PATH   exactly this file instead of fire.dat: a PNG or PGM picture, or a cooling image\n"
     "  --blocks       draw with half-block characters, whatever the terminal can show\n"
     "  --kitty        draw images with the kitty graphics protocol\n"
     "  --sixel        draw sixel images\n"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "driver/demo.h"
-#include "platform/common/image_lookup.h"
+#include "platform/common/image_loading.h"
 #include "platform/common/vector_choice.h"
 #include "platform/terminal/arguments.h"
 #include "platform/terminal/start_checks.h"
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     Arguments arguments = readArguments(argc, argv);
     if (arguments.endStatus) return *arguments.endStatus;
     chooseVectorPathOrExit("emberflow-term");
-    if (arguments.image.empty()) arguments.image = findImage().path;
+    const StartImage image = loadStartImage(arguments.image);
     if (!isatty(STDOUT_FILENO)) return fail(NOT_A_TERMINAL);
     const char* term = std::getenv("TERM");
     if (const auto problem = termProblem(term)) return fail(*problem);
@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
     settings.protocol = choice.protocol;
 
     startHost(settings);
-    const int status = runDemo(arguments.image.c_str());
+    // Without an image the demo shows its message on the text page, and the file is named after.
+    const int status = runDemoWithImage(image.bytes());
     finishHost();
+    if (!image.image) std::fprintf(stderr, "emberflow-term: %s\n", image.problem.c_str());
     return status;
 }

@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "browser_png/png.h"
 #include "driver/demo.h"
+#include "image/browser_png_decoder.h"
+#include "image/cooling_image.h"
+#include "image/grey_picture.h"
 #include "platform/common/retrace_clock.h"
 #include "platform/common/rgb.h"
 #include "platform/common/sharp_scale.h"
 #include "platform/common/text_screen.h"
 #include "platform/web/keys.h"
 #include "platform/web/sha256.h"
-#include "tools/image/cooling_image.h"
-#include "tools/image/grey_picture.h"
 #include "vga/host.h"
 
 namespace {
@@ -64,7 +64,7 @@ std::vector<uint32_t> picture;
 int pictureWidth, pictureHeight;
 char traceLine[96];
 
-uint8_t droppedImage[COOLING_WIDTH * COOLING_HEIGHT];
+uint8_t droppedImage[FIELD_SIZE];
 std::string pictureProblem;
 
 int64_t pageTimeNs(double ms) {
@@ -246,12 +246,11 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* webPicture(int areaWidth, int areaHeight) {
 // 32000 bytes, or 0 with webPictureProblem saying why.
 EMSCRIPTEN_KEEPALIVE const uint8_t* webCoolingImage(const uint8_t* file, int size, const uint8_t* rgba, int width,
                                                     int height) {
-    setBrowserDecodedPng(rgba, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-    GreyPicture picture;
-    pictureProblem = readGreyPictureFromMemory(file, static_cast<size_t>(size), picture);
-    setBrowserDecodedPng(nullptr, 0, 0);
-    if (!pictureProblem.empty()) return nullptr;
-    makeCoolingImage(picture, CoolingOptions{}, droppedImage);
+    BrowserPngDecoder png(rgba, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    PictureRead read = readGreyPictureFromMemory(file, static_cast<size_t>(size), png);
+    pictureProblem = read.problem;
+    if (!read.ok()) return nullptr;
+    makeCoolingImage(read.picture, CoolingOptions{}, droppedImage);
     return droppedImage;
 }
 EMSCRIPTEN_KEEPALIVE const char* webPictureProblem() { return pictureProblem.c_str(); }

@@ -20,8 +20,9 @@
   const message = document.getElementById('message');
   const trace = document.getElementById('trace');
 
-  // What scripts and tests read: frames run since the demo last started, the video mode, the phase.
-  const emberflow = (window.emberflow = { frames: 0, mode: 0, phase: 'loading', starts: 0 });
+  // What scripts and tests read: frames run since the demo last started, the video mode, the phase,
+  // and, once the image could not be read, the status a program ends with then (1) and why.
+  const emberflow = (window.emberflow = { frames: 0, mode: 0, phase: 'loading', starts: 0, exitStatus: null, problem: '' });
 
   let wasmBinary = null;
   let demo = null; // the running instance of the program; a new one for every start
@@ -73,14 +74,28 @@
     emberflow.frames = module._webFrames();
   }
 
+  // Why the image could not be fetched, as the programs say it: "fire.dat cannot be read: 404 Not Found".
+  let imageProblem = '';
+
   async function fetchBytes(name) {
     try {
       const response = await fetch(name);
-      if (!response.ok) return null;
+      if (!response.ok) {
+        imageProblem = `${name} cannot be read: ${response.status} ${response.statusText}`.trim();
+        return null;
+      }
       return new Uint8Array(await response.arrayBuffer());
     } catch (error) {
+      imageProblem = `${name} cannot be read: ${error.message}`;
       return null;
     }
+  }
+
+  // The demo has shown its message for a missing image; the page says which file, as the programs do.
+  function reportMissingImage() {
+    emberflow.exitStatus = 1;
+    emberflow.problem = imageProblem || `${imageName} cannot be read`;
+    console.error(`emberflow: ${emberflow.problem}`);
   }
 
   // A fresh instance of the program, as at its start, with image as its fire.dat (none: missing).
@@ -103,6 +118,8 @@
 
   async function start(image) {
     showMessage('');
+    emberflow.exitStatus = null;
+    emberflow.problem = '';
     const module = await newInstance(image);
     demo = module;
     emberflow.starts += 1;
@@ -110,7 +127,7 @@
       runTest(module);
       return;
     }
-    module._webStartUp(0);
+    if (!module._webStartUp(0)) reportMissingImage();
     const animate = (time) => {
       if (demo !== module) return;
       emberflow.phase = PHASES[module._webAdvance(time)];
@@ -125,7 +142,9 @@
   function runTest(module) {
     document.title = 'emberflow';
     const lines = [];
-    if (module._webStartUp(1)) {
+    if (!module._webStartUp(1)) {
+      reportMissingImage();
+    } else {
       let ended = false;
       for (let frame = 1; frame <= testFrames && !ended; ++frame) {
         for (const key of testKeys) if (key.frame === frame) module._webPushKey(key.code);

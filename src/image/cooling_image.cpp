@@ -1,5 +1,5 @@
 // Area-averaging resampling of the picture onto the cooling field.
-#include "cooling_image.h"
+#include "image/cooling_image.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,11 @@
-// Turning a grey picture into the 160 x 200 cooling image of fire.dat.
+// Turning a grey picture into the FIELD_WIDTH x FIELD_HEIGHT cooling image of fire.dat.
 #pragma once
 
 #include <cstdint>
 
 #include "fire/field_size.h"
-#include "grey_picture.h"
+#include "image/grey_picture.h"
 
-// The web page's names for FIELD_WIDTH and FIELD_HEIGHT, until it says those.
-constexpr int COOLING_WIDTH = FIELD_WIDTH;
-constexpr int COOLING_HEIGHT = FIELD_HEIGHT;
 // The flames subtract a cell's byte from the heat that rises through it every frame, and the image
 // rises with the heat, so the loss adds up: with black at 32 a bold stroke shows dark in the flames
 // while the grey levels below it still shade them.
