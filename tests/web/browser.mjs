@@ -29,14 +29,15 @@ export function serve(folder) {
   });
 }
 
-// A headless Chromium with a fresh profile; its protocol runs over file descriptors 3 and 4.
+// A headless Chromium with a fresh profile, and extraArgs on its command line; its protocol runs
+// over file descriptors 3 and 4.
 export class Browser {
-  static async launch() {
+  static async launch(extraArgs = []) {
     const profile = mkdtempSync(join(tmpdir(), 'emberflow-chromium-'));
     const args = [
       '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-      '--remote-debugging-pipe', '--mute-audio', 'about:blank',
+      '--remote-debugging-pipe', '--mute-audio', ...extraArgs, 'about:blank',
     ];
     if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
     const child = spawn(CHROMIUM, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
@@ -92,12 +93,12 @@ export class Browser {
     });
   }
 
-  // A new tab of width x height CSS pixels showing url.
-  async open(url, width = 1000, height = 500) {
+  // A new tab of width x height CSS pixels, scale device pixels to a CSS pixel, showing url.
+  async open(url, width = 1000, height = 500, scale = 1) {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, targetId, sessionId);
-    await page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+    await page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: scale, mobile: false });
     await page.send('Page.enable');
     await page.send('Page.navigate', { url });
     return page;

@@ -183,6 +183,33 @@ test('enlarged by whole numbers, the picture is the recorder\'s frame pixel for 
   assert.ok(lit > 100000, `${lit} lit pixels`);
 });
 
+test('painted frame by frame where it changed, the picture is the one painted whole', async () => {
+  // The test mode draws every frame's changed part; a new size of the area has all of it painted
+  // again. 1280 x 960 is 4.8 times the screen down (at a device pixel ratio of 2, 9.6 times), so
+  // the changed parts reach into rows blended from two of the screen's.
+  for (const scale of [1, 2]) {
+    const page = await browser.open(testModeUrl(['--frames', 400], 'test-image.dat'), 1280, 960, scale);
+    await pageTrace(page);
+    const parts = decodePng(await page.screenshot());
+    await page.send('Emulation.setDeviceMetricsOverride', { width: 1000, height: 600, deviceScaleFactor: scale, mobile: false });
+    await page.waitFor(`innerWidth === 1000`, 'the smaller area');
+    await page.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 960, deviceScaleFactor: scale, mobile: false });
+    await page.waitFor(`innerWidth === 1280 && document.getElementById('screen').height === ${960 * scale}`,
+      'the area again');
+    const whole = decodePng(await page.screenshot());
+    await page.close();
+    assert.deepEqual([parts.width, parts.height], [1280 * scale, 960 * scale]);
+    let lit = 0;
+    for (let y = 0; y < parts.height; ++y)
+      for (let x = 0; x < parts.width; ++x) {
+        const pixel = parts.pixel(x, y);
+        assert.deepEqual(pixel, whole.pixel(x, y), `scale ${scale}: pixel ${x}, ${y}`);
+        if (!isBlack(pixel)) ++lit;
+      }
+    assert.ok(lit > 100000 * scale * scale, `scale ${scale}: ${lit} lit pixels`);
+  }
+});
+
 // Pixels of exactly this grey in the screenshot's rows y0 to y1.
 function countGrey(shot, level, y0, y1) {
   let count = 0;
