@@ -11,7 +11,6 @@
 // slower program, to pace steps the host contract already hands over one by one.)
 #include <emscripten/emscripten.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -20,6 +19,7 @@
 #include "platform/common/retrace_clock.h"
 #include "platform/common/rgb.h"
 #include "platform/common/text_screen.h"
+#include "platform/common/trace_line.h"
 #include "platform/web/keys.h"
 #include "platform/web/page_picture.h"
 #include "platform/web/sha256.h"
@@ -52,14 +52,14 @@ uint8_t keyCodes[2];
 bool inExitScreen;
 int retracesInExit, fadeStepsRecorded, fadeStepsShown;
 uint8_t fadeEntry[EXIT_FADE_STEPS + 1][3];
-char fadeLines[EXIT_FADE_STEPS][96];
+char fadeLines[EXIT_FADE_STEPS][TRACE_LINE_SIZE];
 
 bool pictureChanged = true;
 // The picture as the page's canvas holds it; its size changes only with the page's layout or the
 // video mode, and only then is it allocated.
 PagePicture pagePicture;
 int32_t picturePart[4];
-char traceLine[96];
+char traceLine[TRACE_LINE_SIZE];
 
 uint8_t droppedImage[COOLING_WIDTH * COOLING_HEIGHT];
 std::string pictureProblem;
@@ -99,8 +99,7 @@ void hostPaletteChanged(int index) {
     std::memcpy(fadeEntry[step], vgaDac[EXIT_FADE_ENTRY], 3);
     char hash[65];
     sha256Hex(textPage, TEXT_PAGE_SIZE, hash);
-    std::snprintf(fadeLines[step - 1], sizeof fadeLines[0], "fade %d %s %d %d %d", step, hash,
-                  vgaDac[EXIT_FADE_ENTRY][0], vgaDac[EXIT_FADE_ENTRY][1], vgaDac[EXIT_FADE_ENTRY][2]);
+    formatFadeLine(fadeLines[step - 1], step, hash, vgaDac[EXIT_FADE_ENTRY]);
 }
 
 // The text is on the page's text screen already; the page has no other place for it.
@@ -169,7 +168,7 @@ EMSCRIPTEN_KEEPALIVE const char* webTraceFrame(int frame) {
     ++framesRun;
     char hash[65];
     sha256Hex(vgaMemory, SCREEN_SIZE, hash);
-    std::snprintf(traceLine, sizeof traceLine, "%d %s %d", frame, hash, vsyncEnabled);
+    formatFrameLine(traceLine, frame, hash, vsyncEnabled);
     return traceLine;
 }
 
