@@ -8,7 +8,8 @@ import { inflateSync } from 'node:zlib';
 
 const CHROMIUM = process.env.EMBERFLOW_CHROMIUM || '/usr/bin/chromium';
 
-// Serves folder on a port the system picks, with python3's http.server; resolves to its address.
+// Serves folder on a port the system picks, with python3's http.server; resolves to its address,
+// and the requests it has answered so far ({ path, status }, from its log).
 export function serve(folder) {
   return new Promise((resolve, reject) => {
     const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', folder], {
@@ -21,10 +22,20 @@ export function serve(folder) {
       if (match) {
         server.stdout.removeAllListeners('data');
         server.stdout.resume();
-        resolve({ url: `http://127.0.0.1:${match[1]}/`, close: () => server.kill() });
+        resolve({ url: `http://127.0.0.1:${match[1]}/`, close: () => server.kill(), requests });
       }
     });
-    server.stderr.resume();
+    const requests = [];
+    let log = '';
+    server.stderr.on('data', (chunk) => {
+      log += chunk;
+      const lines = log.split('\n');
+      log = lines.pop();
+      for (const line of lines) {
+        const match = /"[A-Z]+ (\S+) HTTP\/[\d.]+" (\d{3})/.exec(line);
+        if (match) requests.push({ path: match[1], status: Number(match[2]) });
+      }
+    });
     server.on('exit', (code) => reject(new Error(`http.server ended with ${code} before it served`)));
   });
 }

@@ -385,6 +385,31 @@ test('keys give the console characters of the window', async () => {
   await page.close();
 });
 
+test('every request of a page load is answered, the icon among them', async () => {
+  const first = server.requests.length;
+  const page = await browser.open(`${server.url}site/`);
+  await page.waitFor(`emberflow.phase === 'frames' && emberflow.frames > 10`, 'the first frames');
+  // The browser asks for the icon on its own, once the page has loaded.
+  const asked = () => server.requests.slice(first);
+  const deadline = Date.now() + 60000;
+  while (!asked().some(({ path }) => path.includes('icon')) && Date.now() < deadline)
+    await page.evaluate('new Promise((resolve) => requestAnimationFrame(resolve))');
+  await page.close();
+  const requests = asked();
+  assert.ok(requests.some(({ path }) => path === '/site/icon-32.png' || path === '/site/icon-64.png'),
+    `the icon was asked for: ${JSON.stringify(requests)}`);
+  for (const { path, status } of requests) assert.equal(status, 200, `${path}: ${status}`);
+});
+
+test('opened from the disk, the page says in one line to serve its folder', async () => {
+  const page = await browser.open(`file://${site}/index.html`);
+  await page.waitFor(`emberflow.phase === 'failed'`, 'the page giving up');
+  const message = await page.evaluate(`document.getElementById('message').textContent`);
+  await page.close();
+  assert.match(message, /^emberflow cannot start from a file: serve its folder \(for example with tools\/web\)/);
+  assert.ok(!message.includes('\n'), message);
+});
+
 test('without fire.dat the page shows the message on the text screen', async () => {
   const page = await browser.open(`${server.url}missing/`, 960, 720);
   await page.waitFor(`emberflow.phase === 'missing'`, 'the missing image');

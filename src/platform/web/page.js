@@ -256,6 +256,12 @@
 
   window.addEventListener('resize', layOut);
   layOut();
+  // Opened from the disk, the page may not read its own files.
+  if (location.protocol === 'file:') {
+    showMessage('emberflow cannot start from a file: serve its folder (for example with tools/web) and open its address');
+    emberflow.phase = 'failed';
+    return;
+  }
   (async () => {
     currentImage = await fetchBytes(imageName);
     await start(currentImage);
