@@ -386,15 +386,17 @@ test('keys give the console characters of the window', async () => {
 });
 
 test('every request of a page load is answered, the icon among them', async () => {
+  // A browser of its own, whose cache holds nothing of the page.
+  const fresh = await Browser.launch();
   const first = server.requests.length;
-  const page = await browser.open(`${server.url}site/`);
+  const page = await fresh.open(`${server.url}site/`);
   await page.waitFor(`emberflow.phase === 'frames' && emberflow.frames > 10`, 'the first frames');
   // The browser asks for the icon on its own, once the page has loaded.
   const asked = () => server.requests.slice(first);
   const deadline = Date.now() + 60000;
   while (!asked().some(({ path }) => path.includes('icon')) && Date.now() < deadline)
     await page.evaluate('new Promise((resolve) => requestAnimationFrame(resolve))');
-  await page.close();
+  await fresh.close();
   const requests = asked();
   assert.ok(requests.some(({ path }) => path === '/site/icon-32.png' || path === '/site/icon-64.png'),
     `the icon was asked for: ${JSON.stringify(requests)}`);
