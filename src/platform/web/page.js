@@ -17,6 +17,7 @@
 
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
+  let picture = { pixels: 0, image: null }; // the program's picture as canvas image data
   const message = document.getElementById('message');
   const trace = document.getElementById('trace');
 
@@ -57,7 +58,7 @@
   }
 
   // The picture comes made for the area: the browser's part is at most a whole-number enlargement
-  // without smoothing (the canvas is pixelated).
+  // without smoothing (the canvas is pixelated). Only the part that changed is put on the canvas.
   function draw(module) {
     const pixels = module._webPicture(area.width, area.height);
     if (pixels) {
@@ -67,8 +68,16 @@
         canvas.width = width;
         canvas.height = height;
       }
-      const bytes = new Uint8ClampedArray(module.HEAPU8.buffer, pixels, width * height * 4);
-      context.putImageData(new ImageData(bytes, width, height), 0, 0);
+      // A view of the program's memory, made again when the picture or that memory changed.
+      const { image } = picture;
+      if (!image || picture.pixels !== pixels || image.width !== width || image.height !== height ||
+          image.data.buffer !== module.HEAPU8.buffer) {
+        const bytes = new Uint8ClampedArray(module.HEAPU8.buffer, pixels, width * height * 4);
+        picture = { pixels, image: new ImageData(bytes, width, height) };
+      }
+      const at = module._webPicturePart() >> 2;
+      const [x, y, w, h] = module.HEAP32.subarray(at, at + 4);
+      context.putImageData(picture.image, 0, 0, x, y, w, h);
     }
     emberflow.mode = module._webMode();
     emberflow.frames = module._webFrames();
@@ -137,8 +146,8 @@
     requestAnimationFrame(animate);
   }
 
-  // The test mode: the frames without waiting, the keys before their frames, and the lines of
-  // emberflow-record's --trace.
+  // The test mode: the frames without waiting, the keys before their frames, each frame drawn,
+  // and the lines of emberflow-record's --trace.
   function runTest(module) {
     document.title = 'emberflow';
     const lines = [];
@@ -151,6 +160,8 @@
         const line = module._webTraceFrame(frame);
         if (line) lines.push(module.UTF8ToString(line));
         else ended = true;
+        // As a running page does, frame by frame, only what changed.
+        draw(module);
       }
       for (let step = 1, line; (line = module._webFadeLine(step)); ++step) lines.push(module.UTF8ToString(line));
     }
@@ -264,6 +275,12 @@
 
   window.addEventListener('resize', layOut);
   layOut();
+  // Opened from the disk, the page may not read its own files.
+  if (location.protocol === 'file:') {
+    showMessage('emberflow cannot start from a file: serve its folder (for example with tools/web) and open its address');
+    emberflow.phase = 'failed';
+    return;
+  }
   (async () => {
     currentImage = await fetchBytes(imageName);
     await start(currentImage);
