@@ -1,14 +1,16 @@
-// The front ends' share of a frame: encoding a steady-state frame for a 160 x 50 terminal, and
-// turning a screen into a window's pixels on the processor (the whole picture, and a frame's
-// changes as the window paints them).
+// The front ends' share of a frame: encoding a steady-state frame for a 160 x 50 terminal, turning
+// a screen into a window's pixels on the processor (the whole picture, and a frame's changes as the
+// window paints them), and the web page's picture step against copying the bytes it hands the browser.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/steady_state.h"
 #include "driver/demo.h"
+#include "platform/web/page_picture.h"
 #include "vga/vga.h"
 
 #ifdef EMBERFLOW_BENCH_TERMINAL
@@ -121,9 +123,75 @@ void benchmarkRgbFrame(benchmark::State& state) {
 }
 #endif
 
+// The screens of frames 401 to 656, for the benchmarks that take them in turn.
+std::vector<uint8_t> steadyScreens(int frames) {
+    runToSteadyState();
+    std::vector<uint8_t> screens(static_cast<size_t>(frames) * SCREEN_SIZE);
+    for (int n = 0; n < frames; ++n) {
+        runFrame();
+        std::memcpy(&screens[static_cast<size_t>(n) * SCREEN_SIZE], vgaMemory, SCREEN_SIZE);
+    }
+    return screens;
+}
+
+constexpr int PAGE_FRAMES = 256;
+
+// The page's picture step in a 1280 x 960 tab at the given device pixel ratio (the same code the
+// page runs, built natively): each of the screens in turn, painted where it differs from the one
+// before. The counter is the bytes of the changed part, which the page puts on its canvas.
+void benchmarkPagePicture(benchmark::State& state, int scale) {
+    std::vector<uint8_t> screens = steadyScreens(PAGE_FRAMES);
+    PagePicture picture;
+    picture.paint(0x13, screens.data(), textPage, vgaDac, 1280 * scale, 960 * scale);
+    double bytes = 0;
+    int n = 1;
+    for (auto _ : state) {
+        PixelRect part = picture.paint(0x13, &screens[static_cast<size_t>(n) * SCREEN_SIZE], textPage, vgaDac,
+                                       1280 * scale, 960 * scale);
+        bytes += 4.0 * part.width * part.height;
+        benchmark::DoNotOptimize(picture.pixels());
+        benchmark::ClobberMemory();
+        n = (n + 1) % PAGE_FRAMES;
+    }
+    state.counters["bytes"] = benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
+}
+
+// The step's floor: copying the bytes it hands the browser, the changed part of each picture row
+// by row (as the browser takes them from the program's memory), and nothing else.
+void benchmarkPagePictureFloor(benchmark::State& state, int scale) {
+    std::vector<uint8_t> screens = steadyScreens(PAGE_FRAMES);
+    PagePicture picture;
+    std::vector<PixelRect> parts(PAGE_FRAMES);
+    for (int n = 0; n < PAGE_FRAMES; ++n)
+        parts[static_cast<size_t>(n)] = picture.paint(0x13, &screens[static_cast<size_t>(n) * SCREEN_SIZE], textPage,
+                                                      vgaDac, 1280 * scale, 960 * scale);
+    parts[0] = parts[1];  // the first paint is of the whole picture, which a running page seldom makes
+    size_t width = static_cast<size_t>(picture.width());
+    std::vector<uint32_t> canvas(width * static_cast<size_t>(picture.height()));
+    double bytes = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const PixelRect& part = parts[static_cast<size_t>(n)];
+        for (int y = part.y; y < part.y + part.height; ++y) {
+            size_t at = static_cast<size_t>(y) * width + static_cast<size_t>(part.x);
+            std::memcpy(&canvas[at], picture.pixels() + at, static_cast<size_t>(part.width) * sizeof(uint32_t));
+        }
+        bytes += 4.0 * part.width * part.height;
+        benchmark::DoNotOptimize(canvas.data());
+        benchmark::ClobberMemory();
+        n = (n + 1) % PAGE_FRAMES;
+    }
+    state.counters["bytes"] = benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
+}
+
 }  // namespace
 
 void registerFrontEndBenchmarks() {
+    for (int scale : {1, 2}) {
+        std::string name = "pagePicture/" + std::to_string(1280 * scale) + "x" + std::to_string(960 * scale);
+        benchmark::RegisterBenchmark(name.c_str(), benchmarkPagePicture, scale);
+        benchmark::RegisterBenchmark((name + "/floor").c_str(), benchmarkPagePictureFloor, scale);
+    }
 #ifdef EMBERFLOW_BENCH_TERMINAL
     benchmark::RegisterBenchmark("terminalFrame", benchmarkTerminalFrame);
     benchmark::RegisterBenchmark("terminalKittyFrame", benchmarkTerminalImage, PictureProtocol::Kitty, 9, 21);

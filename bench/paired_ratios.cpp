@@ -78,7 +78,7 @@ struct Ratio {
     Side fast, slow;  // the ratio is slow over fast, or fast over slow where atMost
     double target;
     bool atMost;
-    bool pathsWithTarget[4];  // [plain, avx2, avx512, neon]; elsewhere it is only shown
+    bool pathsWithTarget[4];  // [baseline, avx2, avx512, neon]; elsewhere it is only shown
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // emberflow-sqrt-check: shows over every 32-bit argument that the spring length's shortcut, in
-// its plain form (and its baseline x86-64 vector form) and in the AVX2, AVX-512 and NEON paths', gives
-// fixedSqrt's value, which the spring step relies on.
+// its scalar form (and the baseline path's x86-64 vector form) and in the AVX2, AVX-512 and NEON
+// paths', gives fixedSqrt's value, which the spring step relies on.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -23,15 +23,15 @@ struct Tally {
 
 // Arguments first to last (inclusive), a multiple of 16 of them.
 void checkRange(int64_t first, int64_t last, VectorPath path, Tally& tally) {
-    const bool wide = path != VectorPath::Plain;
+    const bool wide = path != VectorPath::Baseline;
     uint64_t checked = 0, mismatches = 0;
     for (int64_t base = first; base <= last; base += 16) {
         int32_t squared[16], lengths[16] = {};
         for (int lane = 0; lane < 16; ++lane) squared[lane] = static_cast<int32_t>(base + lane);
 #if defined(EMBERFLOW_X86_PATHS)
-        // The plain path's four lanes at a time, beside the scalar shortcut below.
-        if (path == VectorPath::Plain)
-            for (int lane = 0; lane < 16; lane += 4) springLengthsPlain(squared + lane, lengths + lane);
+        // The baseline path's four lanes at a time, beside the scalar shortcut below.
+        if (path == VectorPath::Baseline)
+            for (int lane = 0; lane < 16; lane += 4) springLengthsBaseline(squared + lane, lengths + lane);
         if (path == VectorPath::Avx512) springLengthsAvx512(squared, lengths);
         if (path == VectorPath::Avx2) {
             springLengthsAvx2(squared, lengths);
@@ -61,7 +61,7 @@ void checkRange(int64_t first, int64_t last, VectorPath path, Tally& tally) {
 
 constexpr const char* USAGE =
     "usage: emberflow-sqrt-check\n"
-    "Checks every one of the 2^32 arguments: the spring length's shortcut, plain and with wide vectors\n"
+    "Checks every one of the 2^32 arguments: the spring length's shortcut, scalar and with wide vectors\n"
     "where the processor has them, against fixedSqrt, on all processors. Ends with status 1 on a mismatch.\n";
 
 // -1 when the check is to run, else the status to end with at once: 0 after --help, 2 after

@@ -113,7 +113,7 @@ bool filterTakesSteps(const std::string& filter) {
     try {
         std::regex pattern(filter);
         for (const char* step : {"fireStep", "meshRelax", "meshWarp", "drawOrbitTrail", "frame"})
-            for (const char* side : {"reference", "plain", "avx2", "avx512", "neon"})
+            for (const char* side : {"reference", "baseline", "avx2", "avx512", "neon"})
                 if (std::regex_search(std::string(step) + "/" + side, pattern)) return true;
         return std::regex_search("memcpy32000", pattern);
     } catch (const std::regex_error&) {

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "driver/demo.h"
 #include "fire/fields.h"
@@ -17,6 +21,11 @@
 namespace {
 
 const std::string TEST_IMAGE = std::string(EMBERFLOW_TEST_DATA) + "/test-image.dat";
+
+std::string readTestFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class Driver : public ::testing::Test {
 protected:
@@ -152,16 +161,45 @@ TEST_F(Driver, KeysTypedDuringStartUpAreReadInTheFirstFrames) {
 }
 
 TEST_F(Driver, MissingImageEndsInTextModeWithTheMessage) {
-    EXPECT_FALSE(startUp("/nonexistent/fire.dat"));
-    EXPECT_EQ(vgaMode, 3);
-    EXPECT_EQ(testHost.output, "fire.dat not found\n");
-    EXPECT_GE(testHost.flushes, 1);
-    std::string firstRow;
-    for (int c = 0; c < 18; ++c) firstRow += static_cast<char>(textPage[2 * c]);
-    EXPECT_EQ(firstRow, "fire.dat not found");
-    EXPECT_EQ(cursorRow, 1);
-    EXPECT_EQ(cursorColumn, 0);
-    EXPECT_EQ(runDemo("/nonexistent/fire.dat"), 0);
+    // A file that cannot be opened, and no image from a front end that could not read one.
+    const std::function<bool()> startUps[] = {[] { return startUp("/nonexistent/fire.dat"); },
+                                              [] { return startUpWithImage(nullptr); }};
+    const std::function<int()> runs[] = {[] { return runDemo("/nonexistent/fire.dat"); },
+                                         [] { return runDemoWithImage(nullptr); }};
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "startUp" : "startUpWithImage");
+        resetProgram();
+        EXPECT_FALSE(startUps[way]());
+        EXPECT_EQ(vgaMode, 3);
+        EXPECT_EQ(testHost.output, "fire.dat not found\n");
+        EXPECT_GE(testHost.flushes, 1);
+        std::string firstRow;
+        for (int c = 0; c < 18; ++c) firstRow += static_cast<char>(textPage[2 * c]);
+        EXPECT_EQ(firstRow, "fire.dat not found");
+        EXPECT_EQ(cursorRow, 1);
+        EXPECT_EQ(cursorColumn, 0);
+        resetProgram();
+        EXPECT_EQ(runs[way](), 1);
+        EXPECT_EQ(testHost.output, "fire.dat not found\n");
+        EXPECT_EQ(testHost.retraceWaits, 0);  // no frame ran
+    }
+}
+
+TEST_F(Driver, AnImageFromTheFrontEndStartsAsTheSameFileDoes) {
+    start();
+    std::vector<uint8_t> fromFile(coolingMap, coolingMap + FIELD_SIZE);
+    std::vector<uint8_t> screen(vgaMemory, vgaMemory + SCREEN_SIZE);
+    std::string file = readTestFile(TEST_IMAGE);
+    ASSERT_EQ(file.size(), static_cast<size_t>(FIELD_SIZE));
+    resetProgram();
+    ASSERT_TRUE(startUpWithImage(reinterpret_cast<const uint8_t*>(file.data())));
+    EXPECT_EQ(std::vector<uint8_t>(coolingMap, coolingMap + FIELD_SIZE), fromFile);
+    EXPECT_EQ(std::vector<uint8_t>(vgaMemory, vgaMemory + SCREEN_SIZE), screen);
+    // And the map is the image's, not one left over: another image gives another map.
+    file[0] = static_cast<char>(file[0] + 40);
+    resetProgram();
+    ASSERT_TRUE(startUpWithImage(reinterpret_cast<const uint8_t*>(file.data())));
+    EXPECT_EQ(coolingMap[0], static_cast<uint8_t>(fromFile[0] + 40));
 }
 
 TEST_F(Driver, ExitScreenWritesTheCreditLineThenFadesItIn) {

@@ -38,7 +38,7 @@ protected:
     void SetUp() override { resetProgramWithTables(); }
 };
 
-// The fast steps once on each vector path; those this processor lacks are skipped, plain never is.
+// The fast steps once on each vector path; those this processor lacks are skipped, the baseline never is.
 class OnEachPath : public SpeedEquivalence, public ::testing::WithParamInterface<VectorPath> {
 protected:
     void SetUp() override {
@@ -47,7 +47,7 @@ protected:
         SpeedEquivalence::SetUp();
         useVectorPath(GetParam());
     }
-    void TearDown() override { useVectorPath(VectorPath::Plain); }
+    void TearDown() override { useVectorPath(VectorPath::Baseline); }
 };
 
 INSTANTIATE_TEST_SUITE_P(, OnEachPath, ::testing::ValuesIn(VECTOR_PATHS),
@@ -56,9 +56,14 @@ INSTANTIATE_TEST_SUITE_P(, OnEachPath, ::testing::ValuesIn(VECTOR_PATHS),
                          });
 
 TEST(VectorPaths, RequestsByName) {
-    EXPECT_EQ(requestVectorPath("plain"), VectorPathRequest::Chosen);
-    EXPECT_EQ(vectorPathInUse(), VectorPath::Plain);
+    EXPECT_EQ(requestVectorPath("baseline"), VectorPathRequest::Chosen);
+    EXPECT_EQ(vectorPathInUse(), VectorPath::Baseline);
     EXPECT_EQ(requestVectorPath(nullptr), VectorPathRequest::Chosen);
+    EXPECT_EQ(vectorPathInUse(), widestVectorPath());
+    // The baseline path's former name.
+    EXPECT_EQ(requestVectorPath("plain"), VectorPathRequest::Chosen);
+    EXPECT_EQ(vectorPathInUse(), VectorPath::Baseline);
+    EXPECT_EQ(requestVectorPath(""), VectorPathRequest::Chosen);
     EXPECT_EQ(vectorPathInUse(), widestVectorPath());
     for (VectorPath path : VECTOR_PATHS) {
         EXPECT_EQ(requestVectorPath(vectorPathName(path)),
@@ -67,10 +72,10 @@ TEST(VectorPaths, RequestsByName) {
             EXPECT_EQ(vectorPathInUse(), path);
         }
     }
-    for (const char* name : {"bogus", "AVX2", "avx", " plain"})
+    for (const char* name : {"bogus", "AVX2", "avx", " plain", "Baseline", "baseline "})
         EXPECT_EQ(requestVectorPath(name), VectorPathRequest::Unknown) << name;
-    EXPECT_TRUE(vectorPathRunnable(VectorPath::Plain));
-    useVectorPath(VectorPath::Plain);
+    EXPECT_TRUE(vectorPathRunnable(VectorPath::Baseline));
+    useVectorPath(VectorPath::Baseline);
 }
 
 void fillRandom(uint8_t* bytes, size_t size, std::mt19937& random) {
@@ -203,7 +208,7 @@ TEST_F(SpeedEquivalence, VectorSpringLengthsEqualFixedSqrt) {
     };
     const Path paths[] = {
 #if defined(EMBERFLOW_X86_PATHS)
-        {VectorPath::Plain, springLengthsPlain, 4},
+        {VectorPath::Baseline, springLengthsBaseline, 4},
         {VectorPath::Avx2, springLengthsAvx2, 8},
         {VectorPath::Avx512, springLengthsAvx512, 16},
 #else

@@ -14,6 +14,7 @@ package_packages=(dpkg-dev file)  # file: CPack reads the programs' libraries wi
 test_packages=(chromium nodejs libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox tmux valgrind ffmpeg clang libclang-rt-14-dev
   man-db desktop-file-utils
   sway grim wtype fonts-dejavu-core xscreensaver)  # the window on Wayland (headless sway) and as a screensaver
+test_packages+=(lintian appstream libxml2-utils)  # the package's checks (tests/install): lintian, appstreamcli, xmllint
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;

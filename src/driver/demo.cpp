@@ -1,6 +1,8 @@
 // Runs the demo: the start-up sequence, the frame with its run control, and the exit screen.
 #include "driver/demo.h"
 
+#include <cstring>
+
 #include "driver/frame_paths.h"
 #include "driver/frame_steps.h"
 #include "fire/cooling.h"
@@ -18,7 +20,11 @@ int32_t vsyncEnabled;
 int32_t exitCountdown;
 int32_t warpPhase;
 
-bool startUp(const char* imageFileName) {
+namespace {
+
+// The start-up sequence, with loadTheImage in the place of loadImage: true when it has filled coolingMap.
+template <class LoadTheImage>
+bool startUpWith(LoadTheImage loadTheImage) {
     useWidestVectorPathUnlessChosen();
     vsyncEnabled = 1;
     exitCountdown = 0;
@@ -35,7 +41,7 @@ bool startUp(const char* imageFileName) {
     noiseReset();
     scatterNoiseDots();
     smoothNoise();
-    if (!loadImage(imageFileName, coolingMap, FIELD_WIDTH, FIELD_HEIGHT)) {
+    if (!loadTheImage()) {
         setVideoMode(3);
         consoleWrite(IMAGE_MISSING_MESSAGE);
         consoleWrite("\n");
@@ -47,6 +53,27 @@ bool startUp(const char* imageFileName) {
     loadFirePalette();
     clearScreen();
     return true;
+}
+
+int runWhenStarted(bool started) {
+    if (!started) return 1;
+    while (runFrame()) {}
+    showExitScreen();
+    return 0;
+}
+
+}  // namespace
+
+bool startUp(const char* imageFileName) {
+    return startUpWith([imageFileName] { return loadImage(imageFileName, coolingMap, FIELD_WIDTH, FIELD_HEIGHT); });
+}
+
+bool startUpWithImage(const uint8_t* image) {
+    return startUpWith([image] {
+        if (!image) return false;
+        std::memcpy(coolingMap, image, FIELD_SIZE);
+        return true;
+    });
 }
 
 bool runFrame() { return runFrameWith<fireStep, meshRelax, meshWarp, drawOrbitTrail>(); }
@@ -69,9 +96,6 @@ void showExitScreen() {
     }
 }
 
-int runDemo(const char* imageFileName) {
-    if (!startUp(imageFileName)) return 0;
-    while (runFrame()) {}
-    showExitScreen();
-    return 0;
-}
+int runDemo(const char* imageFileName) { return runWhenStarted(startUp(imageFileName)); }
+
+int runDemoWithImage(const uint8_t* image) { return runWhenStarted(startUpWithImage(image)); }

@@ -10,12 +10,36 @@
 
 namespace {
 
+// Each path's steps. The fire step, the spring step and the warp have code of their own on every
+// path; the AVX-512 path takes the AVX2 trail, and the NEON path the baseline one, which the
+// compiler's own code does well enough.
+struct PathSteps {
+    VectorPath path;
+    void (*fireStep)();
+    void (*meshRelax)();
+    void (*meshWarp)();
+    void (*drawOrbitTrail)();
+};
+
+// clang-format off
+constexpr PathSteps PATH_STEPS[] = {
+    {VectorPath::Baseline, fireStepBaseline, meshRelaxBaseline, meshWarpBaseline, drawOrbitTrailBaseline},
+#if defined(EMBERFLOW_X86_PATHS)
+    {VectorPath::Avx2,     fireStepAvx2,     meshRelaxAvx2,     meshWarpAvx2,     drawOrbitTrailAvx2},
+    {VectorPath::Avx512,   fireStepAvx512,   meshRelaxAvx512,   meshWarpAvx512,   drawOrbitTrailAvx2},
+#endif
+#if defined(EMBERFLOW_ARM64_PATHS)
+    {VectorPath::Neon,     fireStepNeon,     meshRelaxNeon,     meshWarpNeon,     drawOrbitTrailBaseline},
+#endif
+};
+// clang-format on
+
 bool chosen = false;
-VectorPath inUse = VectorPath::Plain;
+VectorPath inUse = VectorPath::Baseline;
 
 bool processorRuns(VectorPath path) {
     switch (path) {
-    case VectorPath::Plain: return true;
+    case VectorPath::Baseline: return true;
 #if defined(EMBERFLOW_X86_PATHS)
     // The compiler's own probe also checks that the system saves the wide registers.
     case VectorPath::Avx2:
@@ -44,45 +68,20 @@ bool vectorPathRunnable(VectorPath path) {
 VectorPath widestVectorPath() {
     for (VectorPath path : {VectorPath::Avx512, VectorPath::Avx2, VectorPath::Neon})
         if (vectorPathRunnable(path)) return path;
-    return VectorPath::Plain;
+    return VectorPath::Baseline;
 }
 
 void useVectorPath(VectorPath path) {
     chosen = true;
-    inUse = path;
-    switch (path) {
-#if defined(EMBERFLOW_X86_PATHS)
-    case VectorPath::Avx2:
-        fireStepInUse = fireStepAvx2;
-        meshRelaxInUse = meshRelaxAvx2;
-        meshWarpInUse = meshWarpAvx2;
-        drawOrbitTrailInUse = drawOrbitTrailAvx2;
-        return;
-    case VectorPath::Avx512:
-        fireStepInUse = fireStepAvx512;
-        meshRelaxInUse = meshRelaxAvx512;
-        meshWarpInUse = meshWarpAvx512;
-        drawOrbitTrailInUse = drawOrbitTrailAvx2;
-        return;
-#endif
-#if defined(EMBERFLOW_ARM64_PATHS)
-    // The fire step, the spring lengths and the warp have NEON code of their own; the compiler's
-    // does well enough for the trail.
-    case VectorPath::Neon:
-        fireStepInUse = fireStepNeon;
-        meshRelaxInUse = meshRelaxNeon;
-        meshWarpInUse = meshWarpNeon;
-        drawOrbitTrailInUse = drawOrbitTrailPlain;
-        return;
-#endif
-    default:
-        inUse = VectorPath::Plain;
-        fireStepInUse = fireStepPlain;
-        meshRelaxInUse = meshRelaxPlain;
-        meshWarpInUse = meshWarpPlain;
-        drawOrbitTrailInUse = drawOrbitTrailPlain;
-        return;
-    }
+    // A path this build lacks takes the baseline's steps, the table's first row.
+    const PathSteps* steps = &PATH_STEPS[0];
+    for (const PathSteps& row : PATH_STEPS)
+        if (row.path == path) steps = &row;
+    inUse = steps->path;
+    fireStepInUse = steps->fireStep;
+    meshRelaxInUse = steps->meshRelax;
+    meshWarpInUse = steps->meshWarp;
+    drawOrbitTrailInUse = steps->drawOrbitTrail;
 }
 
 VectorPath vectorPathInUse() { return inUse; }
@@ -96,6 +95,8 @@ VectorPathRequest requestVectorPath(const char* name) {
         useVectorPath(widestVectorPath());
         return VectorPathRequest::Chosen;
     }
+    // "plain" is the baseline path's former name.
+    if (std::strcmp(name, "plain") == 0) name = vectorPathName(VectorPath::Baseline);
     for (VectorPath path : VECTOR_PATHS) {
         if (std::strcmp(name, vectorPathName(path)) != 0) continue;
         if (!vectorPathRunnable(path)) return VectorPathRequest::NotRunnable;

@@ -4,17 +4,18 @@
 
 #include "math/vector_path.h"
 
-// Whether this build holds the path and this processor can run it. Plain always can.
+// Whether this build holds the path and this processor can run it. Baseline always can.
 bool vectorPathRunnable(VectorPath path);
 // The fastest path that vectorPathRunnable allows.
 VectorPath widestVectorPath();
 // Points fireStep, meshRelax, meshWarp and drawOrbitTrail at the path's functions; the path must be runnable.
 void useVectorPath(VectorPath path);
-// The path in use: plain until one is chosen.
+// The path in use: baseline until one is chosen.
 VectorPath vectorPathInUse();
 // Calls useVectorPath(widestVectorPath()) unless a path was chosen already.
 void useWidestVectorPathUnlessChosen();
 
 enum class VectorPathRequest { Chosen, Unknown, NotRunnable };
-// A request by name, as EMBERFLOW_VECTORS gives it: nullptr or "" chooses the widest path.
+// A request by name, as EMBERFLOW_VECTORS gives it (vectorPathName's names, and "plain" for the
+// baseline): nullptr or "" chooses the widest path.
 VectorPathRequest requestVectorPath(const char* name);

@@ -7,7 +7,7 @@
 #include "math/noise.h"
 #include "vga/vga.h"
 
-uint8_t scrollRow[160];
+uint8_t scrollRow[FIELD_WIDTH];
 
 void scatterNoiseDots() {
     for (int d = 0; d < NOISE_DOT_COUNT; ++d) {

@@ -3,12 +3,14 @@
 
 #include <cstdint>
 
+#include "fire/field_size.h"
+
 constexpr int NOISE_DOT_COUNT = 3500;
 constexpr int SMOOTHING_CYCLES = 12;
-constexpr int HALF_FIELD = 16000;
+constexpr int HALF_FIELD = FIELD_SIZE / 2;
 
 // Holds row 0 of the map while it scrolls.
-extern uint8_t scrollRow[160];
+extern uint8_t scrollRow[FIELD_WIDTH];
 
 // 3500 dots of noise into fireField, which must be zero before.
 void scatterNoiseDots();

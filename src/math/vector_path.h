@@ -2,20 +2,22 @@
 // so that one of them can be chosen when the program starts.
 #pragma once
 
-enum class VectorPath { Plain, Avx2, Avx512, Neon };
+// Baseline: the instructions every processor of the architecture has (SSE2 on x86-64, the
+// compiler's NEON on ARM64, none elsewhere), not to be confused with the steps' transcriptions.
+enum class VectorPath { Baseline, Avx2, Avx512, Neon };
 
-inline constexpr VectorPath VECTOR_PATHS[] = {VectorPath::Plain, VectorPath::Avx2, VectorPath::Avx512,
+inline constexpr VectorPath VECTOR_PATHS[] = {VectorPath::Baseline, VectorPath::Avx2, VectorPath::Avx512,
                                               VectorPath::Neon};
 
-// The name EMBERFLOW_VECTORS takes: "plain", "avx2", "avx512" or "neon".
+// The name EMBERFLOW_VECTORS takes: "baseline", "avx2", "avx512" or "neon".
 constexpr const char* vectorPathName(VectorPath path) {
     switch (path) {
-    case VectorPath::Plain: return "plain";
+    case VectorPath::Baseline: return "baseline";
     case VectorPath::Avx2: return "avx2";
     case VectorPath::Avx512: return "avx512";
     case VectorPath::Neon: return "neon";
     }
-    return "plain";
+    return "baseline";
 }
 
 // On x86-64 the AVX2 and AVX-512 steps are functions compiled for those units beside the baseline

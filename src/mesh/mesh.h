@@ -17,12 +17,21 @@ struct MeshNode {
     Fixed x, y, vx, vy;
 };
 
-// 143 nodes stored column by column: node (i, j), column i 0..10, row j 0..12, at 13 i + j.
-extern MeshNode mesh[MESH_COLUMNS * MESH_ROWS];
+// 143 nodes stored column by column: node (i, j), column i 0..10, row j 0..12, at 13 i + j. Aligned
+// so that the steps of every path, in files of their own, may load them in aligned vectors.
+alignas(64) extern MeshNode mesh[MESH_COLUMNS * MESH_ROWS];
 // Spring rest lengths 16 sqrt(a^2 + b^2) for column difference a and row difference b, 0 to 2.
 extern const Fixed restLengths[3][3];
 
 inline MeshNode& meshNode(int i, int j) { return mesh[MESH_ROWS * i + j]; }
+
+// The corners of mesh cell (a, b), a 0..9 and b 0..11: top left, top right, bottom left, bottom right.
+struct MeshCellCorners {
+    const MeshNode &tl, &tr, &bl, &br;
+};
+inline MeshCellCorners meshCellCorners(int a, int b) {
+    return {meshNode(a, b), meshNode(a + 1, b), meshNode(a, b + 1), meshNode(a + 1, b + 1)};
+}
 
 // The perturbed start shape: border nodes at rest, interior within 8 pixels of rest, all still.
 void buildMesh();
@@ -34,9 +43,10 @@ inline void meshRelax() { meshRelaxInUse(); }
 // at 160 r + 160, as in the row-offset table that start-up builds: the warp works the offsets out.
 extern void (*meshWarpInUse)();
 inline void meshWarp() { meshWarpInUse(); }
-// The spring step and the warp as each vector path has them; all give the same mesh and bytes.
-void meshRelaxPlain();
-void meshWarpPlain();
+// The spring step and the warp of each vector path, one file each (mesh_baseline.cpp,
+// mesh_avx2.cpp, ...); all give the same mesh and bytes.
+void meshRelaxBaseline();
+void meshWarpBaseline();
 #if defined(EMBERFLOW_X86_PATHS)
 void meshRelaxAvx2();
 void meshWarpAvx2();

@@ -57,31 +57,13 @@ EMBERFLOW_AVX2 inline __m256i springLengths8(const int32_t* squaredLengths) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(lengths));
 }
 
-EMBERFLOW_AVX2 inline __m256i loadLanes(const int32_t* p) {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-}
-EMBERFLOW_AVX2 inline void storeLanes(int32_t* p, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
-
 }  // namespace
 
 EMBERFLOW_AVX2 void springLengthsAvx2(const int32_t* squared, int32_t* lengths) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(lengths), springLengths8(squared));
 }
 
-EMBERFLOW_AVX2 void settleSpringsAvx2(SpringBatch& batch) {
-    const __m256i springConstant = _mm256_set1_epi32(SPRING_CONSTANT.raw);
-    for (int k = 0; k < SPRING_SLOTS; k += 8) {
-        __m256i length = springLengths8(batch.squared + k);
-        __m256i f = fixedProducts(_mm256_sub_epi32(loadLanes(batch.rest + k), length), springConstant);
-        __m256i dx = loadLanes(batch.dx + k), dy = loadLanes(batch.dy + k);
-        storeLanes(batch.farX + k, fixedProducts(dx, f));
-        storeLanes(batch.farY + k, fixedProducts(dy, f));
-        // The other end's separation is the negated one; the product is formed from it, as
-        // (-dx) f and -(dx f) can round differently.
-        storeLanes(batch.nearX + k, fixedProducts(_mm256_sub_epi32(_mm256_setzero_si256(), dx), f));
-        storeLanes(batch.nearY + k, fixedProducts(_mm256_sub_epi32(_mm256_setzero_si256(), dy), f));
-    }
-}
+EMBERFLOW_AVX2 void settleSpringsAvx2(SpringBatch& batch) { settleSpringsInLanes<__m256i, springLengths8>(batch); }
 
 namespace {
 
@@ -173,7 +155,7 @@ EMBERFLOW_AVX2 inline void transposePicks(const __m256i (&b)[8], uint8_t (&rowPi
 // Whether every sample of a small cell lies in nextField, from its edges' ends: each row's ends lie
 // between them, and a sample lies less than 15 raw units left of or above the line between its
 // row's ends.
-bool cellInside(const WarpCell& c) {
+EMBERFLOW_INLINE bool cellInside(const WarpCell& c) {
     const int32_t xs[] = {c.leftX, c.leftX + 15 * c.leftStepX, c.rightX, c.rightX + 15 * c.rightStepX};
     const int32_t ys[] = {c.leftY, c.leftY + 15 * c.leftStepY, c.rightY, c.rightY + 15 * c.rightStepY};
     int32_t firstRow = (std::min({ys[0], ys[1], ys[2], ys[3]}) - 15) >> 16;
@@ -285,5 +267,8 @@ EMBERFLOW_AVX2 bool warpCellAvx2(const WarpCell& c) {
         warpSmallCell<false>(c);
     return true;
 }
+
+EMBERFLOW_AVX2 void meshRelaxAvx2() { relaxWith<settleSpringsAvx2>(); }
+EMBERFLOW_AVX2 void meshWarpAvx2() { warpWith<warpCellAvx2>(); }
 
 #endif

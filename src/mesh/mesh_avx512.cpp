@@ -14,15 +14,6 @@
 
 namespace {
 
-// Fixed products of 16 lane pairs: (a b + 0x8000) >> 16 in 64 bits, the low 32 bits kept.
-EMBERFLOW_WIDE inline __m512i fixedProducts(__m512i a, __m512i b) {
-    const __m512i half = _mm512_set1_epi64(0x8000);
-    __m512i even = _mm512_srai_epi64(_mm512_add_epi64(_mm512_mul_epi32(a, b), half), 16);
-    __m512i odd = _mm512_mul_epi32(_mm512_srli_epi64(a, 32), _mm512_srli_epi64(b, 32));
-    odd = _mm512_srai_epi64(_mm512_add_epi64(odd, half), 16);
-    return _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32));
-}
-
 // springLength's shortcut for 8 squared lengths: floor(sqrt(squared x 2^16)) and the lanes
 // where that is certainly newtonSqrt's result (see spring_length.h). The product and the root
 // of the double are exact or correctly rounded, and the two corrections make the root exact.
@@ -45,16 +36,9 @@ EMBERFLOW_WIDE inline __m256i quickRoots(__m256i squared, __mmask8& certain) {
     return _mm512_cvtepi64_epi32(s);
 }
 
-EMBERFLOW_WIDE inline __m512i loadLanes(const int32_t* p) { return _mm512_loadu_si512(p); }
-EMBERFLOW_WIDE inline void storeLanes(int32_t* p, __m512i v) { _mm512_store_si512(p, v); }
-
-}  // namespace
-
-namespace {
-
 // springLength of 16 squared lengths at once.
 EMBERFLOW_WIDE inline __m512i springLengths16(const int32_t* squaredLengths) {
-    __m512i squared = loadLanes(squaredLengths);
+    __m512i squared = loadLanes<__m512i>(squaredLengths);
     __mmask8 lowCertain, highCertain;
     __m256i lowRoots = quickRoots(_mm512_castsi512_si256(squared), lowCertain);
     __m256i highRoots = quickRoots(_mm512_extracti64x4_epi64(squared, 1), highCertain);
@@ -68,7 +52,7 @@ EMBERFLOW_WIDE inline __m512i springLengths16(const int32_t* squaredLengths) {
     storeLanes(lengths, length);
     for (int lane = 0; lane < 16; ++lane)
         if (!(quick >> lane & 1)) lengths[lane] = fixedSqrt(Fixed::fromRaw(squaredLengths[lane])).raw;
-    return loadLanes(lengths);
+    return loadLanes<__m512i>(lengths);
 }
 
 }  // namespace
@@ -77,20 +61,7 @@ EMBERFLOW_WIDE void springLengthsAvx512(const int32_t* squared, int32_t* lengths
     _mm512_storeu_si512(lengths, springLengths16(squared));
 }
 
-EMBERFLOW_WIDE void settleSpringsAvx512(SpringBatch& batch) {
-    const __m512i springConstant = _mm512_set1_epi32(SPRING_CONSTANT.raw);
-    for (int k = 0; k < SPRING_SLOTS; k += 16) {
-        __m512i length = springLengths16(batch.squared + k);
-        __m512i f = fixedProducts(_mm512_sub_epi32(loadLanes(batch.rest + k), length), springConstant);
-        __m512i dx = loadLanes(batch.dx + k), dy = loadLanes(batch.dy + k);
-        storeLanes(batch.farX + k, fixedProducts(dx, f));
-        storeLanes(batch.farY + k, fixedProducts(dy, f));
-        // The other end's separation is the negated one; the product is formed from it, as
-        // (-dx) f and -(dx f) can round differently.
-        storeLanes(batch.nearX + k, fixedProducts(_mm512_sub_epi32(_mm512_setzero_si512(), dx), f));
-        storeLanes(batch.nearY + k, fixedProducts(_mm512_sub_epi32(_mm512_setzero_si512(), dy), f));
-    }
-}
+EMBERFLOW_WIDE void settleSpringsAvx512(SpringBatch& batch) { settleSpringsInLanes<__m512i, springLengths16>(batch); }
 
 namespace {
 
@@ -221,5 +192,8 @@ EMBERFLOW_WIDE bool warpCellAvx512(const WarpCell& c) {
     }
     return true;
 }
+
+EMBERFLOW_WIDE void meshRelaxAvx512() { relaxWith<settleSpringsAvx512>(); }
+EMBERFLOW_WIDE void meshWarpAvx512() { warpWith<warpCellAvx512>(); }
 
 #endif

@@ -1,4 +1,5 @@
-// The warp's source indices in NEON, eight rows of a cell at once, for the NEON path.
+// The spring lengths in NEON, four at a time, and the warp's source indices, eight rows of a cell at
+// once, for the NEON path.
 #include "mesh/mesh_paths.h"
 
 #if defined(EMBERFLOW_ARM64_PATHS)
@@ -6,6 +7,41 @@
 #include <arm_neon.h>
 
 #include <cstddef>
+
+namespace {
+
+// springLength of 4 squared lengths in NEON, two double roots at a time, by the same argument as
+// springLengths4: the truncated root is the integer root, and the exact remainder says where that
+// is newtonSqrt's result; fixedSqrt gives the other lanes.
+EMBERFLOW_INLINE void springLengthsNeon4(const int32_t* squaredLengths, int32_t* lengths) {
+    const int32x4_t squared = vld1q_s32(squaredLengths);
+    int32x2_t roots[2];
+    uint32x2_t sure[2];
+    for (int h = 0; h < 2; ++h) {
+        // squared x 2^16 in 64 bits, exact in a double.
+        const float64x2_t n = vcvtq_f64_s64(vshll_n_s32(h == 0 ? vget_low_s32(squared) : vget_high_s32(squared), 16));
+        const int64x2_t root = vcvtq_s64_f64(vsqrtq_f64(n));
+        const float64x2_t s = vcvtq_f64_s64(root);
+        const float64x2_t remainder = vfmsq_f64(n, s, s);
+        sure[h] = vmovn_u64(vcltq_f64(remainder, vsubq_f64(vaddq_f64(s, s), vdupq_n_f64(16900.0))));
+        roots[h] = vmovn_s64(root);
+    }
+    const uint32x4_t outside =
+        vorrq_u32(vcltq_s32(squared, vdupq_n_s32(0x400000)), vcgtq_s32(squared, vdupq_n_s32(0x7FFEFFFF)));
+    const uint32x4_t quick = vbicq_u32(vcombine_u32(sure[0], sure[1]), outside);
+    vst1q_s32(lengths, vcombine_s32(roots[0], roots[1]));
+    if (vminvq_u32(quick) != 0) return;
+    // The table below 64.0 and the few arguments the shortcut cannot settle.
+    uint32_t settled[4];
+    vst1q_u32(settled, quick);
+    for (int lane = 0; lane < 4; ++lane)
+        if (settled[lane] == 0) lengths[lane] = fixedSqrt(Fixed::fromRaw(squaredLengths[lane])).raw;
+}
+
+}  // namespace
+
+void springLengthsNeon(const int32_t* squared, int32_t* lengths) { springLengthsNeon4(squared, lengths); }
+void meshRelaxNeon() { relaxWith<settleSpringsByFour<springLengthsNeon4>>(); }
 
 namespace {
 

@@ -52,10 +52,7 @@ inline int clampedSource(Fixed x, Fixed y) {
 void meshWarpReference() {
     for (int b = 0; b < MESH_ROWS - 1; ++b) {
         for (int a = 0; a < MESH_COLUMNS - 1; ++a) {
-            const MeshNode& tl = meshNode(a, b);
-            const MeshNode& tr = meshNode(a + 1, b);
-            const MeshNode& bl = meshNode(a, b + 1);
-            const MeshNode& br = meshNode(a + 1, b + 1);
+            const auto& [tl, tr, bl, br] = meshCellCorners(a, b);
             Fixed dLx = (bl.x - tl.x) >> 4, dLy = (bl.y - tl.y) >> 4;
             Fixed dRx = (br.x - tr.x) >> 4, dRy = (br.y - tr.y) >> 4;
             Fixed lx = tl.x, ly = tl.y, rx = tr.x, ry = tr.y;

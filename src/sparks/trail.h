@@ -34,8 +34,9 @@ inline Fixed orbitRadiusAt(Fixed lobe) { return orbitRadius(lobe, fixedSin(pulse
 // (see driver/frame_paths.h).
 extern void (*drawOrbitTrailInUse)();
 inline void drawOrbitTrail() { drawOrbitTrailInUse(); }
-// The trail as each vector path has it; all stamp the same bytes.
-void drawOrbitTrailPlain();
+// The trail of each vector path, one file each (trail_baseline.cpp, trail_avx2.cpp); all stamp the
+// same bytes.
+void drawOrbitTrailBaseline();
 #if defined(EMBERFLOW_X86_PATHS)
 void drawOrbitTrailAvx2();
 #endif

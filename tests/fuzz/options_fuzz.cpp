@@ -35,16 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argv.push_back(nullptr);
 
     Options options;
-    ParseResult parsed = parseOptions(static_cast<int>(argv.size() - 1), argv.data(), options);
-    const std::string& problem = parsed.problem;
-    if (parsed.status == ParseStatus::Help) {
+    CommandLineVerdict parsed = parseOptions(static_cast<int>(argv.size() - 1), argv.data(), options);
+    const std::string& problem = parsed.mistake;
+    if (parsed.request == CommandLineRequest::Help || parsed.request == CommandLineRequest::Version) {
         bool asked = false;
-        for (const std::string& argument : arguments) asked = asked || argument == "--help" || argument == "-h";
+        for (const std::string& argument : arguments)
+            asked = asked || (parsed.request == CommandLineRequest::Help ? argument == "--help" || argument == "-h"
+                                                                         : argument == "--version");
         FUZZ_CHECK(asked);
         return 0;
     }
-    FUZZ_CHECK((parsed.status == ParseStatus::Problem) == !problem.empty());
-    if (parsed.status == ParseStatus::Problem) {
+    FUZZ_CHECK((parsed.request == CommandLineRequest::Mistake) == !problem.empty());
+    if (parsed.request == CommandLineRequest::Mistake) {
         // The message follows "emberflow-record: " and names the option or the argument.
         FUZZ_CHECK(startsWith(problem, "--") || startsWith(problem, "unknown option '"));
         return 0;

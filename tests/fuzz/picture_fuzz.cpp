@@ -4,18 +4,20 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "grey_picture.h"
+#include "image/grey_picture.h"
+#include "image/libpng_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    GreyPicture picture;
-    std::string problem = readGreyPictureFromMemory(data, size, picture);
+    LibpngDecoder png;
+    PictureRead read = readGreyPictureFromMemory(data, size, png);
+    const GreyPicture& picture = read.picture;
     // A PGM spells out every pixel, a byte or more each, so whatever its header claims, the grey
     // levels read from it never take more memory than the file.
     bool pgm = size >= 2 && data[0] == 'P' && (data[1] == '2' || data[1] == '5');
     if (pgm) FUZZ_CHECK(picture.grey.capacity() <= size);
-    if (!problem.empty()) {
+    if (!read.ok()) {
         // The tool prints it after the file's name: "PATH is not a readable PNG: ...".
-        FUZZ_CHECK(problem.rfind("is ", 0) == 0);
+        FUZZ_CHECK(read.problem.rfind("is ", 0) == 0);
         return 0;
     }
     FUZZ_CHECK(picture.width >= 1 && picture.width <= MAX_PICTURE_SIDE);

@@ -48,7 +48,8 @@ run_record() {
   set -e
 }
 
-# The loaded picture: shipped, other, or none (with "fire.dat not found" and no frames).
+# The loaded picture: shipped, other, or none (with "fire.dat not found" and no frames; the
+# recorder then writes no trace at all).
 loaded_by_trace() {
   if cmp -s "$work/trace" "$work/expected-shipped"; then echo shipped
   elif cmp -s "$work/trace" "$work/expected-other"; then echo other
@@ -58,9 +59,11 @@ loaded_by_trace() {
 }
 
 record_cases() {
-  local tried="emberflow-record: looked for it as $cwd/fire.dat and $data/fire.dat"
-  mkdir -p "$work/links"
+  local tried="emberflow-record: found no fire.dat: looked for it as $cwd/fire.dat and $data/fire.dat; nothing is written"
+  mkdir -p "$work/links" "$moved/libexec/xscreensaver"
   ln -sf "$moved/bin/emberflow-record" "$work/links/emberflow-record"
+  # A relative link such as the package's libexec/xscreensaver/emberflow.
+  ln -sf ../../bin/emberflow-record "$moved/libexec/xscreensaver/emberflow-record"
   # description|current folder|data folder|how it is started|picture loaded|stderr
   local cases=(
     "the current folder has it|shipped|none|plain|shipped|"
@@ -69,9 +72,10 @@ record_cases() {
     "a folder named fire.dat is passed over|folder|other|plain|other|"
     "neither has it|none|none|plain|none|$tried"
     "a folder named fire.dat and no data|folder|none|plain|none|$tried"
-    "--image names exactly one file|none|other|image|none|emberflow-record: looked for it as fire.dat"
+    "--image names exactly one file|none|other|image|none|emberflow-record: fire.dat cannot be read: No such file or directory; nothing is written"
     "--image with a path is taken as it is|none|none|image-other|other|"
     "started through a symbolic link to bin|none|other|link|other|"
+    "started through a relative link from libexec/xscreensaver|none|other|hack-link|other|"
   )
   local failures=0 entry description here there how picture err
   for entry in "${cases[@]}"; do
@@ -82,11 +86,13 @@ record_cases() {
       image) run_record "$moved/bin/emberflow-record" --image fire.dat ;;
       image-other) run_record "$moved/bin/emberflow-record" --image "$other" ;;
       link) run_record "$work/links/emberflow-record" ;;
+      hack-link) run_record "$moved/libexec/xscreensaver/emberflow-record" ;;
     esac
-    local got
+    local got expected_status=0
     got=$(loaded_by_trace)
-    if [[ $got != "$picture" || $status != 0 || $(cat "$work/err") != "$err" ]]; then
-      echo "FAIL: $description: loaded $got (expected $picture), status $status, stderr '$(cat "$work/err")' (expected '$err')"
+    [[ $picture == none ]] && expected_status=1
+    if [[ $got != "$picture" || $status != "$expected_status" || $(cat "$work/err") != "$err" ]]; then
+      echo "FAIL: $description: loaded $got (expected $picture), status $status (expected $expected_status), stderr '$(cat "$work/err")' (expected '$err')"
       failures=$((failures + 1))
     fi
   done
@@ -139,8 +145,10 @@ term_cases() {
       fi
     }
     wait_for "credit line or message ($description)" last_page
-    if [[ $got != "$expected" || $(cat "$work/status") != 0 ]]; then
-      echo "FAIL: $description: $got (expected $expected), status $(cat "$work/status")"
+    local expected_status=0
+    [[ $expected == message ]] && expected_status=1
+    if [[ $got != "$expected" || $(cat "$work/status") != "$expected_status" ]]; then
+      echo "FAIL: $description: $got (expected $expected), status $(cat "$work/status") (expected $expected_status)"
       failures=$((failures + 1))
     fi
     tmux -L "$socket" kill-server 2>/dev/null || true
@@ -167,7 +175,8 @@ window_cases() {
   local openbox=$!
   work_cleanup="kill $openbox 2>/dev/null || true; kill $xvfb 2>/dev/null || true"
   wait_for "window manager" test -e "$work/managing"
-  # description|current folder|data folder|arguments|expected: message, or the window's size
+  # description|current folder|data folder|arguments|expected: message, or the window's size|the
+  # program started, as a path in the prefix (bin/emberflow when empty)
   local cases=(
     "the current folder has it|shipped|none||640x480"
     "only the data folder has it|none|other||640x480"
@@ -175,18 +184,20 @@ window_cases() {
     "--image names exactly one file|none|other|--image fire.dat|message"
     "--image with a path is taken as it is|none|none|--image $other|640x480"
     "--fullscreen fills the screen|none|other|--fullscreen|800x600"
+    "started through the installed link for xscreensaver|none|other||640x480|libexec/xscreensaver/emberflow"
   )
-  local failures=0 entry description here there args expected pid got window
+  local failures=0 entry description here there args expected program pid got window want
   for entry in "${cases[@]}"; do
-    IFS='|' read -r description here there args expected <<<"$entry"
+    IFS='|' read -r description here there args expected program <<<"$entry"
     arrange "$here" "$there"
     # shellcheck disable=SC2086
-    (cd "$cwd" && exec "$moved/bin/emberflow" $args >"$work/out" 2>"$work/err") &
+    (cd "$cwd" && exec "$moved/${program:-bin/emberflow}" $args >"$work/out" 2>"$work/err") &
     pid=$!
     shown() { window=$(xdotool search --onlyvisible --name '^emberflow$' 2>/dev/null | head -1) && [[ -n $window ]]; }
     ended() { ! kill -0 "$pid" 2>/dev/null; }
     wait_for "window or end of emberflow ($description)" eval 'shown || ended'
-    got=message
+    # Without an image the program ends with status 1 and opens no window.
+    got=message want=1
     if ! ended; then
       sized() {
         eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -195,16 +206,17 @@ window_cases() {
       }
       # The window may take a moment to reach its size; a wrong size ends in the deadline's failure.
       if [[ $expected == message ]]; then sized || true; else wait_for "window of $expected ($description)" sized; fi
-      # A background job of a script ignores SIGINT; SIGTERM ends the window as closing it does.
+      # A background job of a script ignores SIGINT; SIGTERM ends the window, with 128 + 15.
       kill -TERM "$pid"
+      want=143
     fi
     set +e
     wait "$pid"
     status=$?
     set -e
     [[ $got == message && $(cat "$work/out") != "fire.dat not found" ]] && got="no window and no message"
-    if [[ $got != "$expected" || $status != 0 ]]; then
-      echo "FAIL: $description: $got (expected $expected), status $status, stderr '$(cat "$work/err")'"
+    if [[ $got != "$expected" || $status != "$want" ]]; then
+      echo "FAIL: $description: $got (expected $expected), status $status (expected $want), stderr '$(cat "$work/err")'"
       failures=$((failures + 1))
     fi
   done

@@ -10,11 +10,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "driver/demo.h"
 #include "fire/palette.h"
+#include "platform/common/program_files.h"
 #include "platform/common/rgb.h"
 #include "platform/common/text_screen.h"
+#include "support/png_pictures.h"
 #include "support/png_reader.h"
 #include "support/process.h"
 #include "support/scratch.h"
@@ -220,8 +223,8 @@ TEST(RecordFiles, RawAndTraceAreMadeAnewEachRun) {
 
 // The trace is hashed on several threads where the processors allow; it is the same on one.
 TEST(RecordFiles, TheTraceIsTheSameOnOneTwoOrAllProcessors) {
-    std::string taskset = findProgram("taskset");
-    ASSERT_FALSE(taskset.empty()) << "taskset (Debian package util-linux) is needed";
+    std::optional<std::string> taskset = findProgramOnPath("taskset");
+    ASSERT_TRUE(taskset) << "taskset (Debian package util-linux) is needed";
     cpu_set_t allowed;
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
     std::vector<int> cpus;
@@ -240,7 +243,7 @@ TEST(RecordFiles, TheTraceIsTheSameOnOneTwoOrAllProcessors) {
     if (cpus.size() >= 2) lists.push_back(std::to_string(cpus[0]) + ',' + std::to_string(cpus[1]));
     for (const std::string& list : lists) {
         SCOPED_TRACE("processors " + list);
-        std::vector<std::string> pinned = {taskset, "-c", list};
+        std::vector<std::string> pinned = {*taskset, "-c", list};
         pinned.insert(pinned.end(), args.begin(), args.end() - 1);
         pinned.push_back(path(folder / "pinned.txt"));
         Outcome run = runProgram(pinned, folder);
@@ -272,37 +275,57 @@ TEST(RecordFiles, ADashIsStandardOutputAndTheDemosTextGoesToStandardError) {
     }
 }
 
-TEST(RecordFiles, APictureGivenAsTheCoolingMapGetsAWord) {
+TEST(RecordFiles, APictureGivenAsTheImageRunsAsTheFireDatEmberflowImageMakesOfIt) {
+    // A wide picture, a dark ring with shades on a light ground, and its colours for the PNG in colour.
+    const int width = 61, height = 29;
+    std::vector<uint8_t> grey, rgba;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int d = (x - 30) * (x - 30) + 4 * (y - 14) * (y - 14);
+            bool ring = d > 150 && d < 500;
+            grey.push_back(static_cast<uint8_t>(ring ? 10 + x : 180 + y * 2));
+            rgba.insert(rgba.end(), {static_cast<uint8_t>(ring ? 90 : 250), static_cast<uint8_t>(ring ? 20 + x : 200),
+                                     static_cast<uint8_t>(y * 8), static_cast<uint8_t>(ring ? 255 : 128 + y)});
+        }
+    std::string pgm = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    pgm.append(grey.begin(), grey.end());
+    std::string plain = "P2\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (uint8_t v : grey) plain += std::to_string(v) + "\n";
     struct Case {
         const char* name;
-        std::string start;  // the file's first bytes, the rest up to 32000 zeros
-        const char* kind;   // nullptr: nothing is said
+        std::string file;
     };
     const Case cases[] = {
-        {"logo.png", std::string("\x89PNG\r\n\x1a\n", 8), "PNG"},
-        {"logo.pgm", "P5\n160 200\n255\n", "PGM"},
-        {"text.pgm", "P2 160 200 255\n", "PGM"},
-        {"map.dat", "P5x", nullptr},
-        {"zeros.dat", "", nullptr},
+        {"ring.png", encodePng(width, height, PNG_FORMAT_GRAY, grey)},
+        {"ring-colour.png", encodePng(width, height, PNG_FORMAT_RGBA, rgba)},
+        {"ring.pgm", pgm},
+        {"ring-plain.pgm", plain},
     };
+    fs::path folder = scratch("picture-as-image");
+    Outcome zeros;
+    {
+        writeFile(folder / "zeros.dat", std::string(FIELD_SIZE, '\0'));
+        zeros =
+            runProgram({EMBERFLOW_RECORDER, "--image", path(folder / "zeros.dat"), "--frames", "250", "--trace", "-"},
+                       path(folder));
+        ASSERT_EQ(zeros.status, 0) << zeros.err;
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::path folder = scratch("picture-note");
-        std::string bytes = c.start;
-        bytes.resize(32000, '\0');
-        writeFile(folder / c.name, bytes);
-        std::string image = path(folder / c.name);
-        Outcome run = record(folder, {"--frames", "3", "--image", image, "--trace", path(folder / "trace.txt")});
-        EXPECT_EQ(run.status, 0);
-        std::string expected = c.kind
-                                   ? "emberflow-record: " + image + " is a " + c.kind +
-                                         " picture, read here byte by byte as a cooling map; emberflow-image turns a "
-                                         "picture into a fire.dat: emberflow-image " +
-                                         image + " fire.dat\n"
-                                   : "";
-        EXPECT_EQ(run.err, expected);
-        // The run goes on with the bytes as they are.
-        EXPECT_EQ(lineCount(readFile(folder / "trace.txt")), 3);
+        fs::path picture = folder / c.name, image = folder / (std::string(c.name) + ".dat");
+        writeFile(picture, c.file);
+        Outcome made = runProgram({EMBERFLOW_IMAGE_TOOL, path(picture), path(image)}, path(folder));
+        ASSERT_EQ(made.status, 0) << made.err;
+        auto trace = [&folder](const fs::path& given) {
+            return runProgram({EMBERFLOW_RECORDER, "--image", path(given), "--frames", "250", "--trace", "-"},
+                              path(folder));
+        };
+        Outcome fromPicture = trace(picture), fromImage = trace(image);
+        EXPECT_EQ(fromPicture.status, 0) << fromPicture.err;
+        EXPECT_EQ(fromPicture.err, "");
+        EXPECT_EQ(lineCount(fromPicture.out), 250);
+        EXPECT_EQ(fromPicture.out, fromImage.out);
+        EXPECT_NE(fromPicture.out, zeros.out) << "the picture does not show in the fire";
     }
 }
 
@@ -438,10 +461,10 @@ TEST(RecordGif, ScaleSetsTheSizeAndARunWithoutExitEndsPlainly) {
 // --- video ---
 
 std::string probe(const fs::path& file, const std::string& entries) {
-    std::string ffprobe = findProgram("ffprobe");
-    EXPECT_FALSE(ffprobe.empty()) << "ffprobe (Debian package ffmpeg) is needed to check videos";
-    Outcome run = runProgram({ffprobe, "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                              entries, "-of", "default=noprint_wrappers=1", path(file)},
+    std::optional<std::string> ffprobe = findProgramOnPath("ffprobe");
+    EXPECT_TRUE(ffprobe) << "ffprobe (Debian package ffmpeg) is needed to check videos";
+    Outcome run = runProgram({ffprobe.value_or("ffprobe"), "-v", "error", "-count_frames", "-select_streams", "v:0",
+                              "-show_entries", entries, "-of", "default=noprint_wrappers=1", path(file)},
                              file.parent_path());
     EXPECT_EQ(run.status, 0) << run.err;
     return run.out;
@@ -450,8 +473,8 @@ std::string probe(const fs::path& file, const std::string& entries) {
 // Frame `index` of the video as 8-bit RGB.
 std::vector<uint8_t> videoFrame(const fs::path& file, int index, int width, int height) {
     fs::path out = file.parent_path() / "frame.rgb";
-    Outcome run = runProgram({findProgram("ffmpeg"), "-v", "error", "-y", "-i", path(file), "-vf",
-                              "select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1", "-f", "rawvideo",
+    Outcome run = runProgram({findProgramOnPath("ffmpeg").value_or("ffmpeg"), "-v", "error", "-y", "-i", path(file),
+                              "-vf", "select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1", "-f", "rawvideo",
                               "-pix_fmt", "rgb24", path(out)},
                              file.parent_path());
     EXPECT_EQ(run.status, 0) << run.err;
@@ -584,20 +607,7 @@ TEST(RecordErrors, AWriteThatFailsMidRunStopsItWithOneMessage) {
     EXPECT_EQ(lineCount(video.err), 1) << video.err;
 }
 
-TEST(RecordErrors, MissingImageLeavesNoEmptyGifOrVideo) {
-    fs::path folder = scratch("no-image");
-    Outcome run = runProgram({EMBERFLOW_RECORDER, "--gif", "run.gif", "--video", "run.mp4", "--png", "png"}, folder);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "fire.dat not found\n");
-    // One line naming the paths tried: the current folder's, then the data folder's.
-    EXPECT_EQ(run.err.rfind("emberflow-record: looked for it as " + (folder / "fire.dat").string() + " and ", 0), 0u)
-        << run.err;
-    EXPECT_EQ(lineCount(run.err), 1) << run.err;
-    EXPECT_EQ(listing(folder), std::vector<std::string>{"png"});
-    EXPECT_TRUE(fs::is_empty(folder / "png"));
-}
-
-TEST(RecordErrors, BadOptionsShowTheUsageWithStatusTwo) {
+TEST(RecordErrors, BadOptionsAreNamedInOneLineWithStatusTwo) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--every", "5"}, "--every goes with --png"},
         {{"--png", "p", "--every", "0"}, "--every takes a whole number from 1 to 1000000000, not '0'"},
@@ -633,7 +643,7 @@ TEST(RecordErrors, BadOptionsShowTheUsageWithStatusTwo) {
         Outcome run = record(folder, args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind("emberflow-record: " + problem + "\nusage: emberflow-record", 0), 0u) << run.err;
+        EXPECT_EQ(run.err, "emberflow-record: " + problem + "\ntry 'emberflow-record --help'\n");
         EXPECT_TRUE(fs::is_empty(folder));
     }
 }

@@ -11,14 +11,12 @@ endfunction()
 
 function(expect_missing name)
   run(${name} text code)
-  if(NOT code EQUAL 0 OR NOT text STREQUAL "fire.dat not found\n")
+  if(NOT code EQUAL 1 OR NOT text STREQUAL "fire.dat not found\n")
     message(FATAL_ERROR "${name}: status ${code}, output '${text}'")
   endif()
+  # Without an image the recorder opens none of its outputs.
   if(EXISTS ${WORK}/${name}/trace.txt)
-    file(READ ${WORK}/${name}/trace.txt trace)
-    if(NOT trace STREQUAL "")
-      message(FATAL_ERROR "${name}: frames ran without an image")
-    endif()
+    message(FATAL_ERROR "${name}: a trace was written without an image")
   endif()
 endfunction()
 

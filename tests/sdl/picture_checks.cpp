@@ -68,4 +68,4 @@ std::vector<std::string> programEnvironment(std::vector<std::string> settings) {
     return settings;
 }
 
-std::string exitScreenOutput() { return std::string(12, '\n') + CREDIT_LINE + std::string(11, '\n'); }
+std::string exitScreenOutput() { return std::string(CREDIT_LINE) + "\n"; }

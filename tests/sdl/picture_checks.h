@@ -21,5 +21,6 @@ bool isSharpPicture(const Screenshot& shot, std::string& why);
 // checker is asked not to add its statistics to the standard error the tests read.
 std::vector<std::string> programEnvironment(std::vector<std::string> settings);
 
-// What the program prints as its exit screen comes up.
+// What the window writes to the terminal it was started from at the end: the credit line alone,
+// without the empty lines around it on the page.
 std::string exitScreenOutput();

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "picture_checks.h"
+#include "platform/common/program_files.h"
 #include "support/process.h"
 #include "temporary_directory.h"
 #include "test_x_server.h"
@@ -198,7 +199,7 @@ TEST_F(ScreensaverTest, AWindowThatIsNotThereEndsWithOneLineAndStatus1) {
 // launches no hack for root, so the user here is nobody with a home of the test's.
 TEST_F(ScreensaverTest, UnderARealXscreensaverTheFireFillsTheScreenUntilTheUserIsBack) {
     for (const char* tool : {"xscreensaver", "xscreensaver-command", "setpriv"})
-        if (findProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed (Debian's xscreensaver)";
+        if (!findProgramOnPath(tool)) GTEST_SKIP() << tool << " is not installed (Debian's xscreensaver)";
     passwd* nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
     std::string home = directory.path + "/home";

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 
+#include "platform/common/program_files.h"
 #include "support/png_reader.h"
 #include "support/process.h"
 
@@ -146,7 +147,7 @@ bool nobody(uid_t& uid, gid_t& gid) {
 
 Sway::Sway(int scale, const std::string& extraConfig) {
     for (const char* tool : {"sway", "swaymsg", "grim", "wtype", "setpriv"})
-        if (findProgram(tool).empty()) {
+        if (!findProgramOnPath(tool)) {
             problem = std::string(tool) + " is not installed (Debian's sway, grim, wtype, util-linux)";
             return;
         }

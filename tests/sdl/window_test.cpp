@@ -1,5 +1,6 @@
 // The real window under Xvfb: its picture, timing, keys, screenshots and the ways it ends.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 
 #include "driver/demo.h"
 #include "expected_frames.h"
+#include "image/cooling_image_file.h"
+#include "image/libpng_decoder.h"
 #include "picture_checks.h"
 #include "platform/common/layout.h"
 #include "platform/common/sharp_scale.h"
@@ -45,10 +48,12 @@ protected:
         fs::copy_file(EMBERFLOW_FIRE_DAT, directory.path + "/fire.dat");
     }
 
-    std::unique_ptr<Process> start(std::vector<std::string> extraEnvironment = {}) {
+    std::unique_ptr<Process> start(std::vector<std::string> extraEnvironment = {},
+                                   const std::vector<std::string>& arguments = {}) {
         extraEnvironment.insert(extraEnvironment.end(), {"DISPLAY=" + x.name(), "WAYLAND_DISPLAY"});
-        return std::make_unique<Process>(
-            Launch{{EMBERFLOW_BINARY}, directory.path, programEnvironment(extraEnvironment)});
+        std::vector<std::string> args = {EMBERFLOW_BINARY};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        return std::make_unique<Process>(Launch{args, directory.path, programEnvironment(extraEnvironment)});
     }
 
     Window waitForWindow(Process& program) {
@@ -88,6 +93,23 @@ protected:
             sleepMilliseconds(50);
         } while (monotonicMicroseconds() < end);
         return false;
+    }
+
+    // Waits for the program's window, ends the run with Escape a second later and waits for the
+    // final page (waitForTheFinalPage); false, with the step that failed reported, otherwise.
+    bool endTheRunWithEscape(Process& program, Window& w, Screenshot& shot) {
+        w = waitForWindow(program);
+        if (w == 0) return false;
+        sleepMilliseconds(1000);
+        if (!typeKeys(x.name(), w, {"Escape"})) {
+            ADD_FAILURE() << "Escape could not be typed";
+            return false;
+        }
+        if (!waitForTheFinalPage(w, shot)) {
+            ADD_FAILURE() << "the credit line did not fade in";
+            return false;
+        }
+        return true;
     }
 
     // Waits up to 20 seconds until the program's standard error holds the text; false if it never does.
@@ -335,6 +357,19 @@ TEST_F(WindowTest, AKeyStartsTheRunOutAndTheProgramEndsThroughTheExitScreen) {
     EXPECT_LT(afterKey, 15.0) << "the final page stayed far more than 5 s";
 }
 
+TEST_F(WindowTest, WithQuietTheExitScreenWritesNothingToTheTerminal) {
+    auto program = start({}, {"--quiet"});
+    Window w;
+    Screenshot shot;
+    ASSERT_TRUE(endTheRunWithEscape(*program, w, shot));
+    EXPECT_GT(creditGreyPixels(shot), 500) << "the window does not show the credit line";
+    ASSERT_TRUE(typeKeys(x.name(), w, {"Return"}));
+    ASSERT_TRUE(program->waitForExit(4000));
+    EXPECT_EQ(program->status(), 0) << program->errors();
+    EXPECT_EQ(program->output(), "");
+    EXPECT_EQ(program->errors(), "");
+}
+
 TEST_F(WindowTest, AHeldKeyRepeats) {
     auto program = start();
     Window w = waitForWindow(*program);
@@ -380,12 +415,9 @@ void expectShownPicture(const std::string& path, const DecodedPng& screen) {
 
 TEST_F(WindowTest, AKeyOnTheFinalPageEndsTheProgramAndPrintScreenSavesThePage) {
     auto program = start();
-    Window w = waitForWindow(*program);
-    ASSERT_NE(w, 0u);
-    sleepMilliseconds(1000);
-    ASSERT_TRUE(typeKeys(x.name(), w, {"Escape"}));
+    Window w;
     Screenshot shot;
-    ASSERT_TRUE(waitForTheFinalPage(w, shot)) << "the credit line did not fade in";
+    ASSERT_TRUE(endTheRunWithEscape(*program, w, shot));
     ASSERT_FALSE(program->exited());
     // PrintScreen is the window's: it saves the page and does not end it.
     ASSERT_TRUE(typeKeys(x.name(), w, {"Print"}));
@@ -539,26 +571,44 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramAtOnce) {
     EXPECT_EQ(program->output(), "");
 }
 
-TEST_F(WindowTest, SigintEndsTheProgramAtOnce) {
-    auto program = start();
-    Window w = waitForWindow(*program);
-    ASSERT_NE(w, 0u);
-    sleepMilliseconds(1000);
-    kill(program->id(), SIGINT);
-    int64_t sent = monotonicMicroseconds();
-    ASSERT_TRUE(program->waitForExit(5000));
-    EXPECT_LT(static_cast<double>(monotonicMicroseconds() - sent) / 1e6, 1.0);
-    EXPECT_EQ(program->status(), 0) << program->errors();
-    EXPECT_EQ(findProgramWindow(x.display, 0), 0u) << "the window is still there";
+// SIGINT (Ctrl+C in the terminal that started it) and SIGTERM end the program at once, while
+// the demo runs or on the final page, with the shells' 128 + the signal, the window taken away.
+TEST_F(WindowTest, SigintAndSigtermEndTheProgramAtOnceWith128PlusTheSignal) {
+    struct Case {
+        int signal;
+        bool onTheFinalPage;
+        int status;
+    };
+    const Case cases[] = {{SIGINT, false, 130}, {SIGTERM, false, 143}, {SIGINT, true, 130}, {SIGTERM, true, 143}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("signal " + std::to_string(c.signal) + (c.onTheFinalPage ? " on the final page" : " in the run"));
+        auto program = start();
+        if (c.onTheFinalPage) {
+            Window w;
+            Screenshot shot;
+            ASSERT_TRUE(endTheRunWithEscape(*program, w, shot));
+        } else {
+            ASSERT_NE(waitForWindow(*program), 0u);
+            sleepMilliseconds(1000);
+        }
+        kill(program->id(), c.signal);
+        int64_t sent = monotonicMicroseconds();
+        ASSERT_TRUE(program->waitForExit(5000));
+        EXPECT_LT(static_cast<double>(monotonicMicroseconds() - sent) / 1e6, 1.0);
+        EXPECT_EQ(program->signal(), 0) << "ended by the signal itself, not by the program";
+        EXPECT_EQ(program->status(), c.status) << program->errors();
+        EXPECT_EQ(program->output(), c.onTheFinalPage ? exitScreenOutput() : "");
+        EXPECT_EQ(findProgramWindow(x.display, 0), 0u) << "the window is still there";
+    }
 }
 
 TEST_F(WindowTest, OtherSignalsEndTheProgramAndTakeTheWindowAway) {
     struct Case {
         int signal, status;
     };
-    // A termination request ends it as a close does, a hang-up by the signal; a crash ends it
-    // unsuccessfully (by the signal, or through the sanitizer's report in that build).
-    const Case cases[] = {{SIGTERM, 0}, {SIGHUP, 128 + SIGHUP}, {SIGSEGV, -1}};
+    // A hang-up ends it by the signal; a crash ends it unsuccessfully (by the signal, or through
+    // the sanitizer's report in that build).
+    const Case cases[] = {{SIGHUP, 128 + SIGHUP}, {SIGSEGV, -1}};
     for (const Case& c : cases) {
         auto program = start();
         Window w = waitForWindow(*program);
@@ -575,17 +625,55 @@ TEST_F(WindowTest, OtherSignalsEndTheProgramAndTakeTheWindowAway) {
     }
 }
 
-TEST_F(WindowTest, AMissingImageEndsWithItsMessageAndStatus0) {
-    fs::remove(directory.path + "/fire.dat");
-    auto program = start();
-    ASSERT_TRUE(program->waitForExit(20000));
-    EXPECT_EQ(program->status(), 0) << program->errors();
-    EXPECT_EQ(program->output(), "fire.dat not found\n");
-    EXPECT_EQ(program->errors(), "");
+TEST_F(WindowTest, APictureGivenAsTheImageShowsAsTheCoolingImageEmberflowImageMakesOfIt) {
+    // A grey PNG: a dark bar across a light ground, in the window's own folder.
+    const int width = 50, height = 40;
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) grey[static_cast<size_t>(y) * width + x] = y > 15 && y < 25 ? 0 : 230;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_GRAY;
+    const std::string picture = directory.path + "/bar.png";
+    ASSERT_TRUE(png_image_write_to_file(&image, picture.c_str(), 0, grey.data(), 0, nullptr));
+    // The cooling image the picture makes, as emberflow-image makes it.
+    LibpngDecoder png;
+    CoolingImageRead cooling = readCoolingImageFile(picture, png);
+    ASSERT_TRUE(cooling.ok()) << cooling.problem;
+    ASSERT_EQ(cooling.kind, PictureKind::Png);
+    const std::string converted = directory.path + "/bar.dat";
+    writeFile(converted, std::string(cooling.image.begin(), cooling.image.end()));
+    ExpectedFrames fromPicture(converted);
+
+    auto program = start({}, {"--image", "bar.png"});
+    Window w = waitForWindow(*program);
+    ASSERT_NE(w, 0u);
+    // Grabs until a frame after the bar has risen into the flames (frame 150) shows, for up to 30 seconds.
+    Screenshot shot;
+    int64_t end = monotonicMicroseconds() + 30'000'000;
+    int frame = 0, matched = 0;
+    do {
+        shot = grabWindow(x.display, w);
+        if (shot.width > 0) {
+            PictureRect r = pictureRect(shot.width, shot.height);
+            frame = fromPicture.frameOf(samplePicture(shot, r.x, r.y, r.width, r.height, 320, 200));
+            matched += frame > 0;
+        }
+        if (frame <= 150) sleepMilliseconds(20);
+    } while (frame <= 150 && monotonicMicroseconds() < end);
+    keep(shot, "bar");
+    EXPECT_GT(matched, 0) << "the window shows no frame of the demo with the picture's cooling image";
+    EXPECT_GT(frame, 150);
+    // Nor is it a frame of the shipped image's run.
+    EXPECT_EQ(frameShown(shot), 0);
 }
 
 TEST(WindowWithoutDisplay, SaysSoInOneLineAndEndsWithStatus1) {
     TemporaryDirectory directory;
+    // The image is read first: without one, the missing image is what the program says.
+    fs::copy_file(EMBERFLOW_FIRE_DAT, directory.path + "/fire.dat");
     const std::vector<std::string> environments[] = {
         {"DISPLAY", "WAYLAND_DISPLAY"},       // no display at all
         {"DISPLAY=:999", "WAYLAND_DISPLAY"},  // one that is not there

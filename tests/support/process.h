@@ -14,8 +14,6 @@ void sleepMilliseconds(int milliseconds);
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
-// The path of a program from PATH, or an empty string.
-std::string findProgram(const std::string& name);
 
 // How to start a program.
 struct Launch {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/terminal/byte_budget.h"
+#include "platform/terminal/picture_pacing.h"
 
 namespace {
 
@@ -44,6 +45,42 @@ TEST(PacingRule, BackToEveryChangeAfterASecondOfNoWaiting) {
     lagging.next(40'000'000, FRAME_NS);
     for (int64_t s = 2 * FRAME_NS; s < 3'000'000'000; s += FRAME_NS)
         ASSERT_TRUE(lagging.next(s % (20 * FRAME_NS) == 0 ? 12'000'000 : 0, s)) << s;
+}
+
+TEST(PicturePacing, TheBudgetAlwaysNeverOrByTheRule) {
+    struct Case {
+        const char* value;  // of EMBERFLOW_TERM_PACING
+        PacingMode mode;
+        std::vector<bool> budget;  // after each of three pictures whose writes waited 12 ms
+        std::vector<bool> changed;
+    };
+    const Case cases[] = {
+        {nullptr, PacingMode::Rule, {false, true, true}, {false, true, false}},
+        {"rule", PacingMode::Rule, {false, true, true}, {false, true, false}},
+        {"budget", PacingMode::AlwaysBudget, {true, true, true}, {false, false, false}},
+        {"exact", PacingMode::NeverBudget, {false, false, false}, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        ASSERT_EQ(pacingModeFrom(c.value), c.mode);
+        PicturePacing pacing(c.mode);
+        for (size_t i = 0; i < c.budget.size(); ++i) {
+            EXPECT_EQ(pacing.next(12'000'000, static_cast<int64_t>(i) * FRAME_NS), c.changed[i]) << i;
+            EXPECT_EQ(pacing.budgetOn(), c.budget[i]) << i;
+        }
+    }
+}
+
+TEST(PicturePacing, OnePicturePerRetracePeriod) {
+    PicturePacing pacing;
+    EXPECT_TRUE(pacing.due(0, false));
+    EXPECT_FALSE(pacing.due(0, false));
+    EXPECT_TRUE(pacing.due(0, true));  // forced: drawn again in the same period
+    EXPECT_TRUE(pacing.due(1, false));
+    EXPECT_FALSE(pacing.due(1, false));
+    pacing.restart();  // a new screen: its first picture is due at once
+    EXPECT_TRUE(pacing.due(1, false));
+    EXPECT_EQ(pictureBudget(160, 50), 10000u);
 }
 
 }  // namespace

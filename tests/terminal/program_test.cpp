@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "driver/demo.h"
 #include "platform/terminal/frame_encoder.h"
 #include "platform/terminal/image_encoder.h"
+#include "platform/terminal/screen_escapes.h"
+#include "platform/terminal/terminal_probe.h"
 #include "pty_session.h"
 #include "vt_model.h"
 
@@ -19,6 +22,7 @@ namespace {
 
 const std::string PROGRAM = EMBERFLOW_TERM_PROGRAM;
 const std::string RUN_DIRECTORY = EMBERFLOW_RUN_DIRECTORY;  // holds fire.dat
+const char* const RESIZE_SHIM = EMBERFLOW_RESIZE_SHIM;
 const std::u32string CREDIT = [] {
     std::u32string text;
     for (const char* c = CREDIT_LINE; *c; ++c) text += static_cast<char32_t>(*c);
@@ -43,6 +47,9 @@ void expectTerminalGivenBack(const VtModel& vt) {
 
 // A terminal without images whose cells are 12 x 12 pixels, as its window size says.
 const PtyTerminal SQUARE_CELLS{"\x1b[?62;22c", false, 12, 12, false};
+// Kitty's answers with sixels too, and without the size of a cell.
+const PtyTerminal KITTY_AND_SIXEL{"\x1b[?62;4c", true, 9, 21, false};
+const PtyTerminal KITTY_WITHOUT_CELL_SIZE{"\x1b[?62;c", true, 0, 0, false};
 
 // The 4:3 picture's half cells inside the terminal, for a kind of terminal's cells.
 PictureLayout layoutFor(int columns, int rows, const PtyTerminal& terminal) {
@@ -155,41 +162,23 @@ TEST(Program, EndedEarlyGivesTheTerminalBack) {
     struct Case {
         const char* what;
         std::vector<PtyKey> keys;
-        int signal;  // 0: a normal exit with status 0
+        double maxSeconds;  // when SIGTERM is sent
+        int signal;         // that ends it: status 128 + signal in a shell
     };
     const Case cases[] = {
-        {"Ctrl+C", {{1.0, "\x03"}}, 0}, {"SIGTERM", {}, SIGTERM},  // sent when the time is up
+        {"Ctrl+C, read as a key", {{1.0, "\x03"}}, 60, SIGINT},
+        {"SIGTERM", {}, 2.0, SIGTERM},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PtySession s = runInPty({PROGRAM}, 80, 24, RUN_DIRECTORY, {"COLORTERM=truecolor"}, c.keys, 2.0);
-        if (c.signal == 0) {
-            EXPECT_TRUE(s.exited);
-            EXPECT_EQ(s.exitStatus, 0);
-        } else {
-            EXPECT_FALSE(s.exited);
-            EXPECT_EQ(s.exitSignal, c.signal);
-        }
+        PtySession s = runInPty({PROGRAM}, 80, 24, RUN_DIRECTORY, {"COLORTERM=truecolor"}, c.keys, c.maxSeconds);
+        EXPECT_FALSE(s.exited);
+        EXPECT_EQ(s.exitSignal, c.signal);
         VtModel vt(80, 24);
         vt.feed(s.output);
         EXPECT_GT(vt.synchronizedFrames(), 10);
         expectTerminalGivenBack(vt);
     }
-}
-
-TEST(Program, MissingImageSaysSoAndEndsWithStatusZero) {
-    const std::filesystem::path empty =
-        std::filesystem::temp_directory_path() / ("emberflow-term-" + std::to_string(getpid()));
-    std::filesystem::create_directories(empty);
-    PtySession s = runInPty({PROGRAM}, 80, 24, empty.string(), {"COLORTERM=truecolor"}, {}, 10);
-    std::filesystem::remove_all(empty);
-    ASSERT_TRUE(s.exited);
-    EXPECT_EQ(s.exitStatus, 0);
-    VtModel vt(80, 24);
-    vt.feed(s.output);
-    expectTerminalGivenBack(vt);
-    EXPECT_EQ(vt.rowText(0).substr(0, 19), U"fire.dat not found ");
-    EXPECT_EQ(vt.cursorRow(), 1);  // the page does not fit above the last row: below its text
 }
 
 TEST(Program, OutputThatIsNotATerminalGetsOneLineAndStatusOne) {
@@ -217,7 +206,7 @@ TEST(Program, ImagesWhereTheTerminalShowsThem) {
          {},
          PictureProtocol::Sixel,
          1},  // 6 x 13 cells: 600 x 377 above the last row
-        {"--sixel on kitty's cells", KITTY_TERMINAL, {"--sixel"}, PictureProtocol::Sixel, 2},
+        {"--sixel where kitty graphics are shown too", KITTY_AND_SIXEL, {"--sixel"}, PictureProtocol::Sixel, 2},
         {"--blocks on kitty", KITTY_TERMINAL, {"--blocks"}, PictureProtocol::Blocks, 0},
     };
     for (const Case& c : cases) {
@@ -279,21 +268,38 @@ TEST(Program, TerminalsItCannotUseGetOneLine) {
          PLAIN_TERMINAL,
          1,
          "emberflow-term: the terminal (TERM=dumb) cannot place the cursor; run it in one that can"},
-        {{"TERM"},
+        {{"TERM"}, {}, PLAIN_TERMINAL, 1, "emberflow-term: TERM is unset; run it in a terminal, which sets it"},
+        {{"TERM=nosuch"},
          {},
          PLAIN_TERMINAL,
          1,
-         "emberflow-term: the terminal (TERM=unset) cannot place the cursor; run it in one that can"},
+         "emberflow-term: the terminal (TERM=nosuch) has no terminfo entry; set TERM to one that has"},
+        // Forced protocols that cannot work: the line after the queries, before anything is drawn.
         {{},
          {"--kitty"},
-         PLAIN_TERMINAL,
+         SIXEL_TERMINAL,
+         1,
+         "emberflow-term: the terminal did not answer that it shows kitty graphics; try --blocks"},
+        {{},
+         {"--sixel"},
+         KITTY_TERMINAL,
+         1,
+         "emberflow-term: the terminal did not answer that it shows sixel images; try --blocks"},
+        {{"TMUX=/tmp/tmux-1000/default,4242,0"},
+         {"--kitty"},
+         KITTY_TERMINAL,
+         1,
+         "emberflow-term: kitty graphics are not used inside tmux or screen; try --blocks"},
+        {{},
+         {"--kitty"},
+         KITTY_WITHOUT_CELL_SIZE,
          1,
          "emberflow-term: the terminal does not say the size of its cells in pixels; try --blocks"},
         {{},
          {"--fast"},
          PLAIN_TERMINAL,
          2,
-         "fire.dat is looked for in the current folder, then in ../share/emberflow beside the program's folder."},
+         "try 'emberflow-term --help'"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {PROGRAM};
@@ -306,12 +312,17 @@ TEST(Program, TerminalsItCannotUseGetOneLine) {
         const std::string line = c.lastLine + "\r\n";
         ASSERT_GE(s.output.size(), line.size());
         EXPECT_EQ(s.output.substr(s.output.size() - line.size()), line);
-        if (c.environment.size() > 0) {
+        if (c.arguments.empty()) {
             EXPECT_EQ(s.output, line) << "more than the one line";
+        } else if (c.status == 1) {
+            // The queries on the alternate screen and back, the cursor shown, the line: nothing drawn.
+            const bool kitty = c.arguments[0] == "--kitty" && c.environment.empty();
+            const std::string queries =
+                std::string(QUERY_SCREEN) + terminalQuery(kitty) + std::string(QUERY_SCREEN_END);
+            EXPECT_EQ(s.output, queries + std::string(RESTORE_FROM_MAIN) + line);
         }
         if (c.status == 2) {
-            EXPECT_EQ(s.output.rfind("emberflow-term: unknown option '--fast'\r\nusage: emberflow-term ", 0), 0u)
-                << s.output;
+            EXPECT_EQ(s.output, "emberflow-term: unknown option '--fast'\r\n" + line) << "more than the one mistake";
         }
         VtModel vt(80, 24);
         vt.feed(s.output);
@@ -361,9 +372,8 @@ TEST(Program, TinyTerminalShowsTheNoteInWholeWords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PtySession s = runInPty({PROGRAM}, c.columns, c.rows, RUN_DIRECTORY, {"COLORTERM=truecolor"}, {{1.5, "\x03"}},
-                                10, 0, c.terminal);
-        ASSERT_TRUE(s.exited);
-        EXPECT_EQ(s.exitStatus, 0);
+                                30, 0, c.terminal);
+        EXPECT_EQ(s.exitSignal, SIGINT);
         const size_t end = s.output.rfind("\x1b[?1049l");
         ASSERT_NE(end, std::string::npos);
         VtModel vt(c.columns, c.rows);
@@ -373,6 +383,144 @@ TEST(Program, TinyTerminalShowsTheNoteInWholeWords) {
         EXPECT_EQ(vt.rowText(0), c.line0 + std::u32string(c.columns - c.line0.size(), U' '));
         EXPECT_EQ(vt.rowText(1), c.line1 + std::u32string(c.columns - c.line1.size(), U' '));
         EXPECT_EQ(vt.rowText(2), std::u32string(c.columns, U' '));
+    }
+}
+
+// The rectangle of the cells that show anything but black.
+PictureLayout shownCells(const VtModel& vt) {
+    int left = vt.columns(), top = vt.rows(), right = -1, bottom = -1;
+    for (int row = 0; row < vt.rows(); ++row)
+        for (int column = 0; column < vt.columns(); ++column) {
+            if ((vt.topColour(column, row) | vt.bottomColour(column, row)) == 0) continue;
+            left = std::min(left, column);
+            right = std::max(right, column);
+            top = std::min(top, row);
+            bottom = std::max(bottom, row);
+        }
+    return right < 0 ? PictureLayout{} : PictureLayout{left, top, right - left + 1, bottom - top + 1};
+}
+
+TEST(Program, ResizedBeforeTheFirstPictureItDrawsForTheNewSize) {
+    // Started in 80 x 24 cells, then tiled to 120 x 40 before the first picture: at the start-up
+    // queries, just after their answers, or right after any of the program's first readings of
+    // its size (a library preloaded into it resizes the terminal then). The picture is for
+    // 120 x 40 from the first one on, in half blocks and in images.
+    struct Case {
+        const char* what;
+        PtyTerminal terminal;
+        int resizeAfterRead;  // > 0: right after this reading of the size
+    };
+    PtyTerminal before = PLAIN_TERMINAL, after = KITTY_TERMINAL;
+    before.resizeColumns = after.resizeColumns = 120;
+    before.resizeRows = after.resizeRows = 40;
+    after.resizeAfterAnswers = true;
+    const Case cases[] = {
+        {"blocks, resized before the answers", before, 0},
+        {"kitty, resized just after the answers", after, 0},
+        {"blocks, resized after the first reading of the size", PLAIN_TERMINAL, 1},
+        {"blocks, resized after the second reading", PLAIN_TERMINAL, 2},
+        {"blocks, resized after the third reading", PLAIN_TERMINAL, 3},
+        {"kitty, resized after the second reading", KITTY_TERMINAL, 2},
+    };
+    // The sanitizers' runtime would refuse a library preloaded before it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> environment = {"COLORTERM=truecolor"};
+        if (c.resizeAfterRead > 0)
+            environment.insert(environment.end(), {std::string("LD_PRELOAD=") + RESIZE_SHIM, asanOptions,
+                                                   "EMBERFLOW_TEST_RESIZE_AFTER=" + std::to_string(c.resizeAfterRead),
+                                                   "EMBERFLOW_TEST_RESIZE_TO=120x40"});
+        PtySession s = runInPty({PROGRAM}, 80, 24, RUN_DIRECTORY, environment, {{3.0, "x"}}, 30, 0, c.terminal);
+        ASSERT_TRUE(s.exited) << "ended by signal " << s.exitSignal;
+        ASSERT_EQ(s.columns * 1000 + s.rows, 120040) << "not resized: fewer readings of the size than the case's";
+        // The pictures up to the end of the 150th.
+        size_t cut = 0;
+        for (int frame = 0; frame < 150 && cut != std::string::npos; ++frame)
+            cut = s.output.find("\x1b[?2026l", cut + 1);
+        ASSERT_NE(cut, std::string::npos);
+        VtModel vt(120, 40);
+        ImageEncoder expected;
+        expected.resize(PictureProtocol::Kitty, 120, 40, c.terminal.cellWidth, c.terminal.cellHeight);
+        int images = 0;
+        int misplaced = 0;
+        vt.onImage = [&](const VtImage& image) {
+            ++images;
+            const ImageLayout& l = expected.layout();
+            if (image.column == l.column && image.row == l.row && image.width == l.width && image.height == l.height)
+                return;
+            if (misplaced++ == 0)
+                ADD_FAILURE() << "image " << images << " at " << image.column << "," << image.row << ", " << image.width
+                              << " x " << image.height << " pixels; for 120 x 40: " << l.column << "," << l.row << ", "
+                              << l.width << " x " << l.height;
+        };
+        vt.feed(std::string_view(s.output).substr(0, cut + 8));
+        ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+        if (c.terminal.kitty) {
+            EXPECT_EQ(images, 150);
+            EXPECT_EQ(misplaced, 0);
+        } else {
+            // The fire fills the middle half of the new picture's width, which lies in the middle.
+            const PictureLayout want = pictureLayout(120, 40), got = shownCells(vt);
+            EXPECT_EQ(images, 0);
+            EXPECT_GE(got.left, want.left);
+            EXPECT_LE(got.left + got.width, want.left + want.width);
+            EXPECT_NEAR(2 * got.left + got.width, 2 * want.left + want.width, 4);
+            EXPECT_GT(got.width, want.width * 3 / 8);
+            EXPECT_LT(got.width, want.width * 5 / 8);
+        }
+    }
+}
+
+TEST(Program, EndsWhenTerminatedInABackgroundProcessGroup) {
+    // Under timeout, which puts it in a process group of its own, the program is in the background:
+    // it stops when it takes the terminal over (SIGTTOU), as programs do. timeout, sent SIGTERM,
+    // sends it SIGTERM and SIGCONT: it must end, giving the terminal back without being stopped again.
+    const std::string script =
+        "timeout 600 \"$0\" & waiter=$!\n"
+        "stopped() {\n"  // whether timeout's child, the program, is stopped
+        "  for stat in /proc/[0-9]*/stat; do\n"
+        "    read -r _ _ state parent _ <\"$stat\" 2>/dev/null && [ \"$parent\" = $waiter ] && [ \"$state\" = T ] && "
+        "return\n"
+        "  done\n"
+        "  return 1\n"
+        "}\n"
+        "until stopped; do sleep 0.01; done\n"
+        "echo stopped\n"
+        "kill -TERM $waiter\n"
+        "wait $waiter\n"
+        "echo status=$?\n";
+    PtySession s = runInPty({"bash", "-c", script, PROGRAM}, 80, 24, RUN_DIRECTORY, {}, {}, 60);
+    ASSERT_TRUE(s.exited) << "ended by signal " << s.exitSignal;
+    EXPECT_NE(s.output.find("stopped\r\n"), std::string::npos) << s.output;
+    EXPECT_NE(s.output.find("status=143\r\n"), std::string::npos) << s.output;
+    // Asked to end before it asked the terminal anything: no query whose answer the shell would read.
+    EXPECT_EQ(s.output.find("\x1b[c"), std::string::npos) << s.output;
+}
+
+TEST(Program, InsideAMultiplexerNoKittyQueryNorImages) {
+    // tmux takes the kitty graphics query, and kitty images, for the pane's title: inside tmux or
+    // screen neither is sent, even where the terminal would answer the query (as through a passthrough).
+    const std::vector<std::vector<std::string>> environments = {
+        {"TMUX=/tmp/tmux-1000/default,4242,0"},
+        {"STY=4242.pts-0.host"},
+        {"TERM=screen-256color"},
+        {"TERM=tmux-256color"},
+    };
+    for (const auto& environment : environments) {
+        SCOPED_TRACE(environment[0]);
+        std::vector<std::string> env = environment;
+        env.push_back("COLORTERM=truecolor");
+        PtySession s = runInPty({PROGRAM}, 100, 30, RUN_DIRECTORY, env, {{2.0, "x"}}, 30, 0, KITTY_TERMINAL);
+        ASSERT_TRUE(s.exited) << "ended by signal " << s.exitSignal;
+        EXPECT_EQ(s.exitStatus, 0);
+        EXPECT_EQ(s.output.find("\x1b_"), std::string::npos) << "an APC sequence sent";
+        VtModel vt(100, 30);
+        vt.feed(s.output);
+        expectTerminalGivenBack(vt);
+        EXPECT_EQ(vt.images(), 0);
+        EXPECT_GT(vt.synchronizedFrames(), 10);
     }
 }
 

@@ -26,8 +26,9 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
     Launch launch;
     launch.args = argv;
     launch.folder = directory;
-    // A UTF-8 locale unless the case says otherwise, whatever the machine's own is.
-    launch.environment = {"LC_ALL=C.UTF-8"};
+    // A UTF-8 locale and a terminal with a terminfo entry unless the case says otherwise, whatever
+    // the machine's own are.
+    launch.environment = {"LC_ALL=C.UTF-8", "TERM=xterm-256color"};
     launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
     launch.columns = columns;
     launch.rows = rows;
@@ -44,16 +45,34 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
     bool kittyAsked = false, sizeAsked = false;
     std::string answer;  // to the queries, written once it is due
     double answerDue = 0;
+    bool resizeDue = false;  // after the answer
+    // The window size, in pixels too where the terminal tells the cell size there.
+    const auto setSize = [&](int newColumns, int newRows) {
+        columns = newColumns;
+        rows = newRows;
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        if (terminal.cellWidth > 0 && !terminal.sizeInAnswer) {
+            size.ws_xpixel = static_cast<unsigned short>(columns * terminal.cellWidth);
+            size.ws_ypixel = static_cast<unsigned short>(rows * terminal.cellHeight);
+        }
+        ioctl(master, TIOCSWINSZ, &size);
+    };
+    const auto writeAnswer = [&] {
+        const bool written = write(master, answer.data(), answer.size()) >= 0;
+        answer.clear();
+        if (resizeDue) setSize(terminal.resizeColumns, terminal.resizeRows);
+        resizeDue = false;
+        return written;
+    };
     while (true) {
         const double elapsed = now() - start;
         while (nextKey < keys.size() && elapsed >= keys[nextKey].at) {
             if (write(master, keys[nextKey].text.data(), keys[nextKey].text.size()) < 0) break;
             ++nextKey;
         }
-        if (!answer.empty() && elapsed >= answerDue) {
-            if (write(master, answer.data(), answer.size()) < 0) break;
-            answer.clear();
-        }
+        if (!answer.empty() && elapsed >= answerDue && !writeAnswer()) break;
         if (!terminated && elapsed >= maxSeconds) {
             kill(child, SIGTERM);
             terminated = true;
@@ -73,14 +92,12 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
             for (size_t at = session.output.find("\x1b[c", from); at != std::string::npos;
                  at = session.output.find("\x1b[c", at + 1)) {
                 if (at + 3 <= scanned) continue;
-                if (terminal.cellWidth > 0 && !terminal.sizeInAnswer) {
-                    winsize size{};
-                    size.ws_col = static_cast<unsigned short>(columns);
-                    size.ws_row = static_cast<unsigned short>(rows);
-                    size.ws_xpixel = static_cast<unsigned short>(columns * terminal.cellWidth);
-                    size.ws_ypixel = static_cast<unsigned short>(rows * terminal.cellHeight);
-                    ioctl(master, TIOCSWINSZ, &size);
+                if (terminal.resizeColumns > 0 && !terminal.resizeAfterAnswers) {
+                    setSize(terminal.resizeColumns, terminal.resizeRows);
+                } else if (terminal.cellWidth > 0 && !terminal.sizeInAnswer) {
+                    setSize(columns, rows);
                 }
+                resizeDue = terminal.resizeColumns > 0 && terminal.resizeAfterAnswers;
                 if (kittyAsked && terminal.kitty) answer += "\x1b_Gi=31;OK\x1b\\";
                 if (sizeAsked && terminal.cellWidth > 0 && terminal.sizeInAnswer)
                     answer += "\x1b[6;" + std::to_string(terminal.cellHeight) + ";" +
@@ -89,14 +106,16 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
                 answerDue = elapsed + terminal.answerDelay;
                 kittyAsked = sizeAsked = false;
             }
-            if (!answer.empty() && terminal.answerDelay <= 0) {
-                if (write(master, answer.data(), answer.size()) < 0) break;
-                answer.clear();
-            }
+            if (!answer.empty() && terminal.answerDelay <= 0 && !writeAnswer()) break;
             scanned = session.output.size();
         } else if (process.waitForExit(0)) {
             break;
         }
+    }
+    winsize size{};
+    if (ioctl(master, TIOCGWINSZ, &size) == 0) {
+        session.columns = size.ws_col;
+        session.rows = size.ws_row;
     }
     process.waitForExit(-1);
     if (!terminated) session.seconds = now() - start;

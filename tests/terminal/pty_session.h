@@ -19,6 +19,10 @@ struct PtyTerminal {
     int cellWidth = 0, cellHeight = 0;  // > 0: the cell size in pixels it tells
     bool sizeInAnswer = true;           // tells it in the answer to CSI 16 t, else in the window size
     double answerDelay = 0;             // seconds between the queries and the answers, sent at once
+    // > 0: the size the terminal takes at the queries (a window tiled just after it opened), just
+    // before its answers or, with resizeAfterAnswers, just after them.
+    int resizeColumns = 0, resizeRows = 0;
+    bool resizeAfterAnswers = false;
 };
 // An xterm without graphics, xterm -ti vt340 (sixels), and kitty (its graphics).
 const PtyTerminal PLAIN_TERMINAL{};
@@ -33,11 +37,12 @@ struct PtySession {
     double countedSeconds = 0;
     bool exited = false;  // ended by itself, with exitStatus
     int exitStatus = -1;
-    int exitSignal = 0;  // or ended by this signal
+    int exitSignal = 0;         // or ended by this signal
+    int columns = 0, rows = 0;  // the terminal's size at the end
 };
 
-// Runs argv in a pty of columns x rows from directory (empty: the current one) with the extra
-// environment entries ("NAME=value", or "NAME" to remove one), types the keys, answers the
+// Runs argv in a pty of columns x rows from directory (empty: the current one) with TERM set to
+// xterm-256color and the extra environment entries ("NAME=value", or "NAME" to remove one), types the keys, answers the
 // queries as terminal does, and reads until the program ends or maxSeconds have passed; then it
 // is sent SIGTERM and read to its end.
 PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows, const std::string& directory,

@@ -48,18 +48,20 @@ TEST(TerminalProbe, TermNamesThatCannotBeDrawnOn) {
     setenv("TERMINFO", dir.c_str(), 1);
     struct Case {
         const char* term;
-        bool drawable;
+        TermEntry entry;
     };
     const Case cases[] = {
-        {nullptr, false},
-        {"", false},
-        {"dumb", false},
-        {"glass", false},
-        {"xterm-256color", true},
-        {"tmux-256color", true},
-        {"a-terminal-nobody-knows", true},  // without an entry: taken to place the cursor
+        {nullptr, TermEntry::Unset},
+        {"", TermEntry::Unset},
+        {"dumb", TermEntry::NoCursorAddressing},
+        {"glass", TermEntry::NoCursorAddressing},
+        {"xterm-256color", TermEntry::CursorAddressing},
+        {"tmux-256color", TermEntry::CursorAddressing},
+        {"a-terminal-nobody-knows", TermEntry::Missing},
+        {"../x/xterm", TermEntry::Missing},  // a name, not a path
     };
-    for (const Case& c : cases) EXPECT_EQ(hasCursorAddressing(c.term), c.drawable) << (c.term ? c.term : "unset");
+    for (const Case& c : cases)
+        EXPECT_EQ(static_cast<int>(lookUpTerm(c.term)), static_cast<int>(c.entry)) << (c.term ? c.term : "unset");
     if (saved) {
         setenv("TERMINFO", savedValue.c_str(), 1);
     } else {

@@ -66,10 +66,10 @@ type_line() { t send-keys -t test -l "$1"; t send-keys -t test Enter; }
 # Runs the program from the pane's shell with the settings saved before and after it, its pid in
 # $work/pid. A script, not an interactive shell, which would drop the rest after a Ctrl+C.
 run_program() {
-  local environment=$1
+  local environment=$1 arguments=${2:-}
   cp "$image" "$work/fire.dat"
   modes >"$work/modes-before"
-  printf '%s\n' "stty -g >before" "$environment sh -c 'echo \$\$ >pid; exec $program'" 'echo status=$?' \
+  printf '%s\n' "stty -g >before" "$environment sh -c 'echo \$\$ >pid; exec $program $arguments'" 'echo status=$?' \
     "stty -g >after" >"$work/run.sh"
   type_line "bash run.sh"
 }
@@ -138,8 +138,63 @@ case $scenario in
     start_shell 100 30
     run_program "COLORTERM=truecolor"
     wait_for "the picture" 15 picture_shown "$TRUE_FLAME"
+    # Read as a key, Ctrl+C ends the program as SIGINT does: status 130.
     t send-keys -t test C-c
-    expect_restored 0
+    expect_restored 130
+    ;;
+  title)
+    # Nothing the program sends may become the pane's title: tmux takes the kitty graphics query
+    # and kitty images for one. Inside tmux told by TERM (the pane's shell here has no TMUX), and
+    # by TMUX with another TERM; --kitty says in one line that it cannot be used there.
+    start_shell 100 30
+    title=$(t display -p -t test '#{pane_title}')
+    tmux_value="$(t display -p -t test '#{socket_path},#{pid},#{session_id}' | tr -d '$')"
+    runs=("COLORTERM=truecolor" "TMUX=$tmux_value TERM=xterm-256color COLORTERM=truecolor")
+    for environment in "${runs[@]}"; do
+      rm -f "$work/after"
+      t send-keys -t test clear Enter
+      run_program "$environment"
+      wait_for "the picture ($environment)" 15 picture_shown "$TRUE_FLAME"
+      t send-keys -t test q
+      expect_restored 0
+      [[ $(t display -p -t test '#{pane_title}') == "$title" ]] ||
+        fail "the title became '$(t display -p -t test '#{pane_title}')' ($environment)"
+    done
+    for environment in "${runs[@]}"; do
+      rm -f "$work/after"
+      t send-keys -t test clear Enter
+      run_program "$environment" --kitty
+      expect_restored 1
+      pane_has '^emberflow-term: kitty graphics are not used inside tmux or screen; try --blocks$' ||
+        fail "no line for --kitty ($environment)"
+      [[ $(t display -p -t test '#{pane_title}') == "$title" ]] ||
+        fail "the title became '$(t display -p -t test '#{pane_title}')' with --kitty ($environment)"
+    done
+    ;;
+  timeout)
+    # Under timeout the program is in a process group of its own, in the background: it stops as
+    # it takes the terminal over. timeout, sent SIGTERM, passes it on with SIGCONT: the program
+    # must end, giving the terminal back without being stopped again.
+    start_shell 100 30
+    cp "$image" "$work/fire.dat"
+    modes >"$work/modes-before"
+    cat >"$work/run.sh" <<EOF
+stty -g >before
+timeout 600 $program & waiter=\$!
+stopped() {
+  for stat in /proc/[0-9]*/stat; do
+    read -r _ _ state parent _ <"\$stat" 2>/dev/null && [ "\$parent" = \$waiter ] && [ "\$state" = T ] && return
+  done
+  return 1
+}
+until stopped; do sleep 0.05; done
+kill -TERM \$waiter
+wait \$waiter
+echo status=\$?
+stty -g >after
+EOF
+    type_line "bash run.sh"
+    expect_restored 143
     ;;
   small)
     # Too small a terminal shows a note and the demo goes on; made larger, it shows the picture.
@@ -183,8 +238,9 @@ case $scenario in
     modes >"$work/modes-before"
     printf '%s\n' "stty -g >before" "$program" 'echo status=$?' "stty -g >after" >"$work/run.sh"
     type_line "bash run.sh"
-    expect_restored 0
+    expect_restored 1
     [[ $(pane | sed -n 1p) == "fire.dat not found" ]] || fail "no message on the first row"
+    pane_has "^emberflow-term: found no fire.dat: looked for it as " || fail "standard error does not name the files"
     ;;
   *)
     echo "unknown scenario $scenario" >&2

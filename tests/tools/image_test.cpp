@@ -267,7 +267,7 @@ TEST(ImageTool, OutThatCannotBeWrittenIsReported) {
     EXPECT_EQ(full.err, "emberflow-image: cannot write /dev/full: No space left on device\n");
 }
 
-TEST(ImageTool, BadCommandLinesShowTheUsage) {
+TEST(ImageTool, BadCommandLinesAreNamedInOneLine) {
     fs::path folder = scratch("image-usage");
     writeFile(folder / "in", uniformPgm(2, 2, 0));
     std::string in = (folder / "in").string(), out = (folder / "fire.dat").string();
@@ -281,9 +281,11 @@ TEST(ImageTool, BadCommandLinesShowTheUsage) {
         {{in, out, out}, "too many paths: give IN and OUT"},
         {{"--max", "256", in, out}, "--max takes a whole number from 0 to 255, not '256'"},
         {{"--max", "x", in, out}, "--max takes a whole number from 0 to 255, not 'x'"},
-        {{in, out, "--max"}, "--max takes a whole number from 0 to 255, not ''"},
+        {{"--max", "", in, out}, "--max takes a whole number from 0 to 255, not ''"},
+        {{in, out, "--max"}, "--max needs a value"},
         {{"--size", "3", in, out}, "unknown option '--size'"},
-        {{in, "--preview"}, "--preview takes the GIF to write"},
+        {{in, "--preview"}, "--preview needs a value"},
+        {{"--preview", "", in}, "--preview needs a non-empty path"},
         {{"--preview", "p.gif"}, "--preview takes the GIF, then the picture IN alone"},
         {{"--preview", "p.gif", in, out}, "--preview takes the GIF, then the picture IN alone"},
     };
@@ -293,8 +295,7 @@ TEST(ImageTool, BadCommandLinesShowTheUsage) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         Outcome run = runProgram(args, folder);
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err.rfind(std::string("emberflow-image: ") + c.problem + "\nusage: emberflow-image", 0), 0u)
-            << run.err;
+        EXPECT_EQ(run.err, std::string("emberflow-image: ") + c.problem + "\ntry 'emberflow-image --help'\n");
         EXPECT_FALSE(fs::exists(out));
         EXPECT_FALSE(fs::exists(folder / "p.gif"));
     }

@@ -8,7 +8,8 @@ import { inflateSync } from 'node:zlib';
 
 const CHROMIUM = process.env.EMBERFLOW_CHROMIUM || '/usr/bin/chromium';
 
-// Serves folder on a port the system picks, with python3's http.server; resolves to its address.
+// Serves folder on a port the system picks, with python3's http.server; resolves to its address,
+// and the requests it has answered so far ({ path, status }, from its log).
 export function serve(folder) {
   return new Promise((resolve, reject) => {
     const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', folder], {
@@ -21,22 +22,33 @@ export function serve(folder) {
       if (match) {
         server.stdout.removeAllListeners('data');
         server.stdout.resume();
-        resolve({ url: `http://127.0.0.1:${match[1]}/`, close: () => server.kill() });
+        resolve({ url: `http://127.0.0.1:${match[1]}/`, close: () => server.kill(), requests });
       }
     });
-    server.stderr.resume();
+    const requests = [];
+    let log = '';
+    server.stderr.on('data', (chunk) => {
+      log += chunk;
+      const lines = log.split('\n');
+      log = lines.pop();
+      for (const line of lines) {
+        const match = /"[A-Z]+ (\S+) HTTP\/[\d.]+" (\d{3})/.exec(line);
+        if (match) requests.push({ path: match[1], status: Number(match[2]) });
+      }
+    });
     server.on('exit', (code) => reject(new Error(`http.server ended with ${code} before it served`)));
   });
 }
 
-// A headless Chromium with a fresh profile; its protocol runs over file descriptors 3 and 4.
+// A headless Chromium with a fresh profile, and extraArgs on its command line; its protocol runs
+// over file descriptors 3 and 4.
 export class Browser {
-  static async launch() {
+  static async launch(extraArgs = []) {
     const profile = mkdtempSync(join(tmpdir(), 'emberflow-chromium-'));
     const args = [
       '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-      '--remote-debugging-pipe', '--mute-audio', 'about:blank',
+      '--remote-debugging-pipe', '--mute-audio', ...extraArgs, 'about:blank',
     ];
     if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
     const child = spawn(CHROMIUM, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
@@ -92,12 +104,12 @@ export class Browser {
     });
   }
 
-  // A new tab of width x height CSS pixels showing url.
-  async open(url, width = 1000, height = 500) {
+  // A new tab of width x height CSS pixels, scale device pixels to a CSS pixel, showing url.
+  async open(url, width = 1000, height = 500, scale = 1) {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, targetId, sessionId);
-    await page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+    await page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: scale, mobile: false });
     await page.send('Page.enable');
     await page.send('Page.navigate', { url });
     return page;

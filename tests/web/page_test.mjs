@@ -183,6 +183,33 @@ test('enlarged by whole numbers, the picture is the recorder\'s frame pixel for 
   assert.ok(lit > 100000, `${lit} lit pixels`);
 });
 
+test('painted frame by frame where it changed, the picture is the one painted whole', async () => {
+  // The test mode draws every frame's changed part; a new size of the area has all of it painted
+  // again. 1280 x 960 is 4.8 times the screen down (at a device pixel ratio of 2, 9.6 times), so
+  // the changed parts reach into rows blended from two of the screen's.
+  for (const scale of [1, 2]) {
+    const page = await browser.open(testModeUrl(['--frames', 400], 'test-image.dat'), 1280, 960, scale);
+    await pageTrace(page);
+    const parts = decodePng(await page.screenshot());
+    await page.send('Emulation.setDeviceMetricsOverride', { width: 1000, height: 600, deviceScaleFactor: scale, mobile: false });
+    await page.waitFor(`innerWidth === 1000`, 'the smaller area');
+    await page.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 960, deviceScaleFactor: scale, mobile: false });
+    await page.waitFor(`innerWidth === 1280 && document.getElementById('screen').height === ${960 * scale}`,
+      'the area again');
+    const whole = decodePng(await page.screenshot());
+    await page.close();
+    assert.deepEqual([parts.width, parts.height], [1280 * scale, 960 * scale]);
+    let lit = 0;
+    for (let y = 0; y < parts.height; ++y)
+      for (let x = 0; x < parts.width; ++x) {
+        const pixel = parts.pixel(x, y);
+        assert.deepEqual(pixel, whole.pixel(x, y), `scale ${scale}: pixel ${x}, ${y}`);
+        if (!isBlack(pixel)) ++lit;
+      }
+    assert.ok(lit > 100000 * scale * scale, `scale ${scale}: ${lit} lit pixels`);
+  }
+});
+
 // Pixels of exactly this grey in the screenshot's rows y0 to y1.
 function countGrey(shot, level, y0, y1) {
   let count = 0;
@@ -358,10 +385,40 @@ test('keys give the console characters of the window', async () => {
   await page.close();
 });
 
+test('every request of a page load is answered, the icon among them', async () => {
+  // A browser of its own, whose cache holds nothing of the page.
+  const fresh = await Browser.launch();
+  const first = server.requests.length;
+  const page = await fresh.open(`${server.url}site/`);
+  await page.waitFor(`emberflow.phase === 'frames' && emberflow.frames > 10`, 'the first frames');
+  // The browser asks for the icon on its own, once the page has loaded.
+  const asked = () => server.requests.slice(first);
+  const deadline = Date.now() + 60000;
+  while (!asked().some(({ path }) => path.includes('icon')) && Date.now() < deadline)
+    await page.evaluate('new Promise((resolve) => requestAnimationFrame(resolve))');
+  await fresh.close();
+  const requests = asked();
+  assert.ok(requests.some(({ path }) => path === '/site/icon-32.png' || path === '/site/icon-64.png'),
+    `the icon was asked for: ${JSON.stringify(requests)}`);
+  for (const { path, status } of requests) assert.equal(status, 200, `${path}: ${status}`);
+});
+
+test('opened from the disk, the page says in one line to serve its folder', async () => {
+  const page = await browser.open(`file://${site}/index.html`);
+  await page.waitFor(`emberflow.phase === 'failed'`, 'the page giving up');
+  const message = await page.evaluate(`document.getElementById('message').textContent`);
+  await page.close();
+  assert.match(message, /^emberflow cannot start from a file: serve its folder \(for example with tools\/web\)/);
+  assert.ok(!message.includes('\n'), message);
+});
+
 test('without fire.dat the page shows the message on the text screen', async () => {
   const page = await browser.open(`${server.url}missing/`, 960, 720);
   await page.waitFor(`emberflow.phase === 'missing'`, 'the missing image');
   assert.equal(await page.evaluate('emberflow.mode'), 3);
+  // The status a program ends with, and the file it could not read.
+  assert.equal(await page.evaluate('emberflow.exitStatus'), 1);
+  assert.equal(await page.evaluate('emberflow.problem'), 'fire.dat cannot be read: 404 File not found');
   const shot = decodePng(await page.screenshot());
   await page.close();
   // "fire.dat not found" on row 0 (28.8 pixels tall here) in the text mode's light grey (entry 7 at 42: 170).

@@ -2,14 +2,17 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "cooling_image.h"
-#include "grey_picture.h"
+#include "image/cooling_image.h"
+#include "image/grey_picture.h"
+#include "image/libpng_decoder.h"
+#include "platform/common/command_line.h"
 #include "preview.h"
 
 namespace {
@@ -23,61 +26,72 @@ constexpr const char* USAGE =
     "  --fill     cover the whole fire and crop the picture, instead of fitting it inside\n"
     "  --max N    the cooling of black, 0 to 255 (default 32); larger cuts deeper into the flames\n"
     "  --invert   light parts of the picture darken the flames, instead of dark ones\n"
+    "  --version  print the name and version, and end\n"
+    "  --help     print this, and end\n"
     "The fire shows 2:3, 160 x 240 square pixels; the picture keeps its shape and is centred.\n";
+
+struct Arguments {
+    CoolingOptions options;
+    std::string in, out;
+    std::string preview;  // empty: write OUT
+};
+
+enum class Option { Fill, Invert, Max, Preview };
+constexpr OptionSpec<Option> OPTIONS[] = {
+    {"--fill", Option::Fill},
+    {"--invert", Option::Invert},
+    {"--max", Option::Max, OptionValue::Text},
+    {"--preview", Option::Preview, OptionValue::Path},
+};
+
+CommandLineVerdict readArguments(int argc, char** argv, Arguments& arguments) {
+    CommandLine<Option> line = readCommandLine(OPTIONS, argc, argv, Operands::Taken);
+    if (line.verdict.request != CommandLineRequest::Run) return line.verdict;
+    for (const GivenOption<Option>& given : line.options) {
+        switch (given.id) {
+        case Option::Fill: arguments.options.fill = true; break;
+        case Option::Invert: arguments.options.invert = true; break;
+        case Option::Max:
+            if (std::optional<long> value = wholeNumber(given.value, 0, 255))
+                arguments.options.maxCooling = static_cast<int>(*value);
+            else
+                return commandLineMistake("--max takes a whole number from 0 to 255, not '" + std::string(given.value) +
+                                          "'");
+            break;
+        case Option::Preview: arguments.preview = given.value; break;
+        }
+    }
+    const std::vector<std::string_view>& paths = line.operands;
+    if (!arguments.preview.empty()) {
+        if (paths.size() != 1) return commandLineMistake("--preview takes the GIF, then the picture IN alone");
+        arguments.in = paths[0];
+        return {};
+    }
+    if (paths.size() > 2) return commandLineMistake("too many paths: give IN and OUT");
+    if (paths.size() < 2) return commandLineMistake("give the picture IN and the image OUT to write");
+    arguments.in = paths[0];
+    arguments.out = paths[1];
+    return {};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CoolingOptions options;
-    const char* paths[2] = {nullptr, nullptr};
-    const char* preview = nullptr;
-    int pathCount = 0;
-    std::string problem;
-    for (int i = 1; i < argc && problem.empty(); ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(USAGE, stdout);
-            return 0;
-        } else if (arg == "--fill") {
-            options.fill = true;
-        } else if (arg == "--invert") {
-            options.invert = true;
-        } else if (arg == "--max") {
-            int value = -1;
-            std::string_view text = i + 1 < argc ? std::string_view(argv[++i]) : std::string_view();
-            auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0 || value > 255)
-                problem = "--max takes a whole number from 0 to 255, not '" + std::string(text) + "'";
-            options.maxCooling = value;
-        } else if (arg == "--preview") {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0')
-                problem = "--preview takes the GIF to write";
-            else
-                preview = argv[++i];
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            problem = "unknown option '" + std::string(arg) + "'";
-        } else if (pathCount < 2) {
-            paths[pathCount++] = argv[i];
-        } else {
-            problem = "too many paths: give IN and OUT";
-        }
-    }
-    if (problem.empty() && preview && pathCount != 1) problem = "--preview takes the GIF, then the picture IN alone";
-    if (problem.empty() && !preview && pathCount < 2) problem = "give the picture IN and the image OUT to write";
-    if (!problem.empty()) {
-        std::fprintf(stderr, "emberflow-image: %s\n%s", problem.c_str(), USAGE);
-        return 2;
-    }
+    Arguments arguments;
+    if (std::optional<int> status = answerCommandLine("emberflow-image", USAGE, readArguments(argc, argv, arguments)))
+        return *status;
+    const char* paths[2] = {arguments.in.c_str(), arguments.out.c_str()};
+    CoolingOptions& options = arguments.options;
 
-    GreyPicture picture;
-    problem = readGreyPicture(paths[0], picture);
-    if (!problem.empty()) {
-        std::fprintf(stderr, "emberflow-image: %s %s\n", paths[0], problem.c_str());
+    LibpngDecoder png;
+    PictureRead read = readGreyPicture(paths[0], png);
+    if (!read.ok()) {
+        std::fprintf(stderr, "emberflow-image: %s %s\n", paths[0], read.problem.c_str());
         return 1;
     }
-    uint8_t image[COOLING_WIDTH * COOLING_HEIGHT];
-    makeCoolingImage(picture, options, image);
-    if (preview) return previewCoolingImage(image, preview);
+    uint8_t image[FIELD_SIZE];
+    makeCoolingImage(read.picture, options, image);
+    if (!arguments.preview.empty()) return previewCoolingImage(image, arguments.preview.c_str());
 
     std::FILE* out = std::fopen(paths[1], "wb");
     if (!out) {

@@ -2,17 +2,18 @@
 #include "preview.h"
 
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/common/program_files.h"
 
 extern char** environ;
 
@@ -20,43 +21,24 @@ namespace {
 
 constexpr const char* RECORDER = "emberflow-record";
 
-bool isProgram(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 // The recorder in this program's own folder (both are built and installed side by side), else on PATH.
-std::string findRecorder() {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        std::string folder(self, static_cast<size_t>(n));
-        folder.erase(folder.rfind('/') + 1);
-        if (isProgram(folder + RECORDER)) return folder + RECORDER;
-    }
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    for (size_t start = 0; start <= folders.size();) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        std::string folder = folders.substr(start, end - start);
-        std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + RECORDER;
-        if (isProgram(candidate)) return candidate;
-        start = end + 1;
-    }
-    return {};
+std::optional<std::string> findRecorder() {
+    if (std::optional<std::string> folder = ownFolder())
+        if (isRunnableFile(*folder + "/" + RECORDER)) return *folder + "/" + RECORDER;
+    return findProgramOnPath(RECORDER);
 }
 
 }  // namespace
 
-int previewCoolingImage(const uint8_t image[COOLING_WIDTH * COOLING_HEIGHT], const char* gifPath) {
-    std::string recorder = findRecorder();
-    if (recorder.empty()) {
+int previewCoolingImage(const uint8_t image[FIELD_SIZE], const char* gifPath) {
+    std::optional<std::string> found = findRecorder();
+    if (!found) {
         std::fprintf(stderr,
                      "emberflow-image: --preview needs %s, which is neither beside emberflow-image nor on PATH\n",
                      RECORDER);
         return 1;
     }
+    const std::string& recorder = *found;
     const char* folder = std::getenv("TMPDIR");
     std::string mapPath = std::string(folder && *folder ? folder : "/tmp") + "/emberflow-preview-XXXXXX";
     int fd = mkstemp(mapPath.data());
@@ -65,7 +47,7 @@ int previewCoolingImage(const uint8_t image[COOLING_WIDTH * COOLING_HEIGHT], con
                      std::strerror(errno));
         return 1;
     }
-    size_t size = COOLING_WIDTH * COOLING_HEIGHT;
+    size_t size = FIELD_SIZE;
     bool written = write(fd, image, size) == static_cast<ssize_t>(size);
     int error = errno;
     if (close(fd) != 0 && written) {

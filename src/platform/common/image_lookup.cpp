@@ -26,17 +26,10 @@ bool readable(const fs::path& path) {
 }  // namespace
 
 std::string installedDataFolder(const std::string& executablePath) {
-    if (executablePath.empty()) return {};
     return (fs::path(executablePath).parent_path() / EMBERFLOW_DATA_FROM_BIN).lexically_normal().string();
 }
 
-std::string ownExecutable() {
-    std::error_code error;
-    fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : self.string();
-}
-
-ImageLookup findImage(const std::string& executablePath) {
+ImageLookup findImage(const std::optional<std::string>& executablePath) {
     ImageLookup lookup;
     lookup.path = IMAGE_FILE_NAME;
     std::error_code error;
@@ -46,9 +39,8 @@ ImageLookup findImage(const std::string& executablePath) {
         lookup.found = true;
         return lookup;
     }
-    std::string data = installedDataFolder(executablePath);
-    if (data.empty()) return lookup;
-    fs::path installed = fs::path(data) / IMAGE_FILE_NAME;
+    if (!executablePath) return lookup;
+    fs::path installed = fs::path(installedDataFolder(*executablePath)) / IMAGE_FILE_NAME;
     lookup.tried.push_back(installed.string());
     if (readable(installed)) {
         lookup.path = installed.string();

@@ -2,8 +2,11 @@
 // beside its own bin folder.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/common/program_files.h"
 
 struct ImageLookup {
     std::string path;                // the file to load; IMAGE_FILE_NAME when no folder has it
@@ -11,12 +14,10 @@ struct ImageLookup {
     std::vector<std::string> tried;  // the full paths looked at, in order
 };
 
-// The installed data folder for a program at executablePath (bin/NAME beside share/emberflow),
-// or an empty string when executablePath is empty.
+// The installed data folder for a program at executablePath (bin/NAME beside share/emberflow).
 std::string installedDataFolder(const std::string& executablePath);
-// This program's own file, symbolic links resolved (/proc/self/exe), or an empty string.
-std::string ownExecutable();
-// Looks for IMAGE_FILE_NAME in the current folder, then in installedDataFolder(executablePath).
-ImageLookup findImage(const std::string& executablePath);
+// Looks for IMAGE_FILE_NAME in the current folder, then, for a program whose own file is known,
+// in installedDataFolder(executablePath).
+ImageLookup findImage(const std::optional<std::string>& executablePath);
 // The lookup for this program; what the front ends pass to startUp.
 inline ImageLookup findImage() { return findImage(ownExecutable()); }

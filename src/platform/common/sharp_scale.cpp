@@ -114,8 +114,14 @@ void SharpScaler::scalePart(const uint8_t* indices, const uint32_t rgb[256], uin
     int firstColumn = firstRun->tap.first, lastColumn = (endRun - 1)->tap.second;
     for (int r = firstRow; r <= lastRow; ++r) {
         const uint8_t* in = indices + r * sourceWidth_;
-        for (int c = firstColumn; c <= lastColumn; ++c) sourceRgb_[static_cast<size_t>(c)] = 0xFF000000u | rgb[in[c]];
         uint32_t* row = scaledRows_.data() + static_cast<size_t>(r) * width;
+        // At the source's own width every column is its source column (the page's picture along a
+        // side that the browser enlarges), and a run a pixel: the row is coloured straight in place.
+        if (destinationWidth_ == sourceWidth_) {
+            for (size_t c = left; c < right; ++c) row[c] = 0xFF000000u | rgb[in[c]];
+            continue;
+        }
+        for (int c = firstColumn; c <= lastColumn; ++c) sourceRgb_[static_cast<size_t>(c)] = 0xFF000000u | rgb[in[c]];
         for (auto run = firstRun; run != endRun; ++run) {
             size_t from = std::max(left, static_cast<size_t>(run->start));
             size_t to = std::min(right, static_cast<size_t>(run->start + run->length));

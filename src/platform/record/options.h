@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "platform/common/command_line.h"
 #include "platform/record/video_container.h"
 
-// What --help and every usage error print.
+// What --help prints.
 extern const char RECORD_USAGE[];
 
 // The path that stands for standard output (--raw and --trace only).
@@ -31,17 +32,6 @@ struct Options {
     bool everyGiven = false, scaleGiven = false, fromGiven = false;
 };
 
-enum class ParseStatus {
-    Run,      // the options are sound
-    Help,     // --help or -h: show the usage and end
-    Problem,  // ParseResult::problem says what is wrong
-};
-
-struct ParseResult {
-    ParseStatus status = ParseStatus::Run;
-    std::string problem;  // one line, for ParseStatus::Problem
-};
-
-// Reads argv[1] to argv[argc - 1] into options. Beside each option's own rules, an output that no
-// frame would reach (its first frame after --frames) is a problem.
-ParseResult parseOptions(int argc, const char* const* argv, Options& options);
+// Reads argv[1] to argv[argc - 1] into options; prints nothing. Beside each option's own rules,
+// an output that no frame would reach (its first frame after --frames) is a mistake.
+CommandLineVerdict parseOptions(int argc, const char* const* argv, Options& options);

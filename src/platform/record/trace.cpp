@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/common/trace_line.h"
 #include "platform/record/report.h"
 
 namespace {
@@ -140,11 +141,13 @@ void Trace::writeOldest() {
 }
 
 void Trace::writeLine(const Line& line) {
+    char text[TRACE_LINE_SIZE];
     if (line.fade)
-        std::fprintf(file_, "fade %ld %s %d %d %d\n", line.number, line.hash, line.entry[0], line.entry[1],
-                     line.entry[2]);
+        formatFadeLine(text, line.number, line.hash, line.entry);
     else
-        std::fprintf(file_, "%ld %s %d\n", line.number, line.hash, line.vsync);
+        formatFrameLine(text, line.number, line.hash, line.vsync);
+    std::fputs(text, file_);
+    std::fputc('\n', file_);
 }
 
 void Trace::addFrame(long number, const uint8_t* screen, int vsync) {

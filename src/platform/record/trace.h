@@ -16,9 +16,8 @@
 #include "platform/record/sha256.h"
 #include "vga/host.h"
 
-// The lines, in the order of the run:
-//   N SHA256 VSYNC        frame N (from 1): the 64000 screen bytes, and whether retrace waiting is on
-//   fade K SHA256 R G B   fade step K (1 to 20): the 4000-byte text page, and DAC entry 7
+// The lines (platform/common/trace_line.h), in the order of the run: a frame line for each frame,
+// then a fade line for each fade step of the exit screen.
 //
 // Hashing a screen takes several times as long as running the frame that drew it, so a few
 // threads hash beside the frames: each screen is copied into a ring of buffers made before the

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "platform/common/program_files.h"
 #include "platform/common/retrace_clock.h"
 #include "platform/record/report.h"
 
@@ -41,30 +43,12 @@ std::string lastLine(std::FILE* log) {
     return last;
 }
 
-// The ffmpeg found on PATH, or an empty string.
-std::string findFfmpeg() {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        std::string folder = folders.substr(start, end - start);
-        std::string candidate = (folder.empty() ? std::string(".") : folder) + "/ffmpeg";
-        struct stat status {};
-        if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
 }  // namespace
 
 bool Video::open(const std::string& path, VideoContainer container, int scale) {
     path_ = path;
-    std::string ffmpeg = findFfmpeg();
-    if (ffmpeg.empty()) {
+    std::optional<std::string> ffmpeg = findProgramOnPath("ffmpeg");
+    if (!ffmpeg) {
         reportProblem("--video needs ffmpeg, which is not installed (Debian package ffmpeg)");
         return false;
     }
@@ -123,13 +107,13 @@ bool Video::open(const std::string& path, VideoContainer container, int scale) {
     else
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     int error =
-        posix_spawn(&encoder_, ffmpeg.c_str(), &actions, nullptr, const_cast<char* const*>(args.data()), environ);
+        posix_spawn(&encoder_, ffmpeg->c_str(), &actions, nullptr, const_cast<char* const*>(args.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[0]);
     if (error != 0) {
         ::close(ends[1]);
         encoder_ = -1;
-        reportProblem("cannot start %s: %s", ffmpeg.c_str(), std::strerror(error));
+        reportProblem("cannot start %s: %s", ffmpeg->c_str(), std::strerror(error));
         removeOutput(path.c_str());
         return false;
     }

@@ -9,7 +9,8 @@
 
 #include "driver/demo.h"
 #include "platform/common/command_line.h"
-#include "platform/common/image_lookup.h"
+#include "platform/common/ending_signals.h"
+#include "platform/common/image_loading.h"
 #include "platform/common/retrace_clock.h"
 #include "platform/common/vector_choice.h"
 #include "platform/sdl/events.h"
@@ -32,6 +33,7 @@ bool showing;        // the window is shown, so changes are presented
 bool unshownChange;  // something changed since the last present
 int64_t lastPresent = -1'000'000'000;
 int64_t presentInterval;  // the least time between two presents that a change alone triggers
+bool screensaver;         // drawing into another program's window (--root, --window-id)
 
 int64_t now() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - clockOrigin).count(); }
 
@@ -47,19 +49,40 @@ void presentChange(bool evenIfRecent) {
     unshownChange = false;
 }
 
+// How a signal that asks the window to end ends it, once the screen is given back: with 128 + the
+// signal, as shells expect of an interrupted program (130 after Ctrl+C, 143 after SIGTERM). This
+// is the place for a run whose normal end is a signal (a screensaver is ended by SIGTERM) to
+// answer 0 instead.
+int statusAfter(EndingSignal signal) {
+    return screensaver && signal == EndingSignal::Terminate ? 0 : conventionalStatus(signal);
+}
+
+// Ends the program, closing the window first, when a signal has asked for it.
+void endIfSignalled() {
+    if (EndingSignal signal = endingSignalNoted(); signal != EndingSignal::None) endProgram(statusAfter(signal));
+}
+
+// The window's events (handleWindowEvents), and the end a signal asked for.
+bool handleEvents(int waitMilliseconds = 0) {
+    bool keyPressed = handleWindowEvents(waitMilliseconds);
+    endIfSignalled();
+    return keyPressed;
+}
+
 void keepFinalPage() {
     presentChange(true);
     int64_t end = now() + FINAL_PAGE_NANOSECONDS;
     for (int64_t left; (left = end - now()) > 0;) {
         int milliseconds = static_cast<int>(std::min<int64_t>((left + 999'999) / 1'000'000, 100));
-        if (handleWindowEvents(milliseconds)) return;
+        if (handleEvents(milliseconds)) return;
     }
 }
 
 constexpr const char* USAGE =
-    "usage: emberflow [--fullscreen] [--image PATH] [--root] [--window-id ID]\n"
+    "usage: emberflow [--fullscreen] [--image PATH] [--quiet] [--root] [--window-id ID]\n"
     "  --fullscreen   start in borderless fullscreen (Alt+Enter switches it on and off)\n"
-    "  --image PATH   the cooling image to load, exactly this file, instead of looking for fire.dat\n"
+    "  --image PATH   exactly this file instead of fire.dat: a PNG or PGM picture, or a cooling image\n"
+    "  --quiet        write nothing to the terminal at the end (the credit line)\n"
     "  --root         as a screensaver: draw into the window in XSCREENSAVER_WINDOW, else the root window\n"
     "  --window-id ID draw into the X window ID (decimal, or hexadecimal after 0x) until SIGTERM\n"
     "  --version      print the name and version, and end\n"
@@ -68,50 +91,61 @@ constexpr const char* USAGE =
 
 struct Arguments {
     bool fullscreen = false;
+    bool quiet = false;
     std::string image;  // empty: look for fire.dat
     bool root = false;
     std::optional<unsigned long> windowId;  // --window-id's
 };
 
-// Reads the command line into arguments. Returns -1 when the demo is to run, else the status to
-// end with at once: 0 after --help or --version, 2 after the usage for anything else.
-int readArguments(int argc, char** argv, Arguments& arguments) {
-    std::string problem;
-    for (int i = 1; i < argc && problem.empty(); ++i) {
-        std::string_view arg = argv[i];
-        if (int status = answerHelpOrVersion(arg, "emberflow", USAGE); status >= 0) return status;
-        if (arg == "--fullscreen") {
-            arguments.fullscreen = true;
-        } else if (arg == "--image") {
-            takePathValue(argc, argv, i, arguments.image, problem);
-        } else if (arg == "--root") {
-            arguments.root = true;
-        } else if (arg == "--window-id") {
-            if (i + 1 >= argc) {
-                problem = "--window-id needs a value";
-            } else if (!(arguments.windowId = parseWindowId(argv[++i]))) {
-                problem = "--window-id needs a window id, not '" + std::string(argv[i]) + "'";
-            }
-        } else {
-            problem = "unknown option '" + std::string(arg) + "'";
+enum class Option { Fullscreen, Image, Quiet, Root, WindowId };
+constexpr OptionSpec<Option> OPTIONS[] = {
+    {"--fullscreen", Option::Fullscreen},
+    {"--image", Option::Image, OptionValue::Path},
+    {"--quiet", Option::Quiet},
+    {"--root", Option::Root},
+    {"--window-id", Option::WindowId, OptionValue::Text},
+};
+
+CommandLineVerdict readArguments(int argc, char** argv, Arguments& arguments) {
+    CommandLine<Option> line = readCommandLine(OPTIONS, argc, argv);
+    for (const GivenOption<Option>& given : line.options) {
+        switch (given.id) {
+        case Option::Fullscreen: arguments.fullscreen = true; break;
+        case Option::Image: arguments.image = given.value; break;
+        case Option::Quiet: arguments.quiet = true; break;
+        case Option::Root: arguments.root = true; break;
+        case Option::WindowId:
+            arguments.windowId = parseWindowId(given.value);
+            if (!arguments.windowId && line.verdict.request == CommandLineRequest::Run)
+                line.verdict =
+                    commandLineMistake("--window-id needs a window id, not '" + std::string(given.value) + "'");
+            break;
         }
     }
-    if (problem.empty() && arguments.root && arguments.windowId) problem = "--root and --window-id name two windows";
-    return problem.empty() ? -1 : usageProblem("emberflow", problem, USAGE);
+    if (line.verdict.request == CommandLineRequest::Run && arguments.root && arguments.windowId)
+        line.verdict = commandLineMistake("--root and --window-id name two windows");
+    return line.verdict;
 }
+
+// What the program writes to its standard output reaches the terminal the window was started
+// from without the empty lines around the exit screen's credit line; with --quiet nothing of the
+// exit screen does. Messages before the run ("fire.dat not found") pass as they are.
+bool quiet;
+bool exitScreenShown;
+bool lineHasText;
 
 }  // namespace
 
 // Sleeps until the next retrace of the virtual display (the retrace clock says which).
 void hostWaitRetrace() {
-    handleWindowEvents();
+    handleEvents();
     presentChange(true);
     int64_t next = retraceClock.next(now());
     std::this_thread::sleep_until(clockOrigin + std::chrono::nanoseconds(retraceTimeNs(next)));
 }
 
 void hostPollInput() {
-    handleWindowEvents();
+    handleEvents();
     presentChange(false);
 }
 
@@ -126,21 +160,40 @@ void hostPaletteChanged(int) {
     presentChange(false);
 }
 
-void hostWriteOutput(const char* data, size_t size) { std::fwrite(data, 1, size, stdout); }
+void hostWriteOutput(const char* data, size_t size) {
+    if (quiet && exitScreenShown) return;
+    for (size_t i = 0; i < size; ++i) {
+        bool lineEnd = data[i] == '\n';
+        if (!lineEnd || lineHasText) std::fputc(data[i], stdout);
+        lineHasText = !lineEnd;
+    }
+}
 void hostFlushOutput() { std::fflush(stdout); }
 
 int main(int argc, char** argv) {
-    chooseVectorPathOrExit("emberflow");
     Arguments arguments;
-    if (int status = readArguments(argc, argv, arguments); status >= 0) return status;
-    if (arguments.image.empty()) arguments.image = findImage().path;
+    if (std::optional<int> status = answerCommandLine("emberflow", USAGE, readArguments(argc, argv, arguments)))
+        return *status;
+    chooseVectorPathOrExit("emberflow");
+    quiet = arguments.quiet;
+    // The image before the window: without one, no window is ever made.
+    const StartImage image = loadStartImage(arguments.image);
+    if (!image.image) {
+        startUpWithImage(nullptr);
+        std::fprintf(stderr, "emberflow: %s\n", image.problem.c_str());
+        return 1;
+    }
+    // Noted from here on and acted on in the event loop, which closes the window first; SDL's own
+    // handlers, which would make both signals a close, stay out.
+    noteEndingSignals();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     rememberCommandLine(argc, argv);
     std::string problem;
     if (arguments.root && !(arguments.windowId = rootOrScreensaverWindow(problem))) {
         std::fprintf(stderr, "emberflow: %s\n", problem.c_str());
         return 1;
     }
-    bool screensaver = arguments.windowId.has_value();
+    screensaver = arguments.windowId.has_value();
     switch (screensaver ? openForeignWindow(*arguments.windowId, problem) : openWindow(problem)) {
     case WindowOpening::Opened: break;
     case WindowOpening::NoDisplay:
@@ -155,14 +208,11 @@ int main(int argc, char** argv) {
     int64_t retracePeriod = CYCLE_NS / RETRACES_PER_CYCLE;
     presentInterval = std::min<int64_t>(retracePeriod, 1'000'000'000 / monitorRefreshRate()) * 9 / 10;
 
-    // The window stays hidden through the start-up, so a missing image ends with its message alone.
-    if (!startUp(arguments.image.c_str())) {
-        closeWindow();
-        return 0;
-    }
+    // The window stays hidden through the start-up.
+    startUpWithImage(image.bytes());
+    endIfSignalled();
     if (screensaver) {
         // The fire burns until the screensaver ends it; no key is read, so the run never ends.
-        endQuietlyOnTermination();
         showing = true;
         unshownChange = true;
         presentChange(true);
@@ -176,10 +226,12 @@ int main(int argc, char** argv) {
         closeWindow();
         return 1;
     }
+    endIfSignalled();
     showing = true;
     unshownChange = true;
     presentChange(true);
     while (runFrame()) {}
+    exitScreenShown = true;
     showExitScreen();
     keepFinalPage();
     closeWindow();

@@ -1,9 +1,5 @@
-// Finding the screensaver's window, and ending the moment the screensaver asks.
+// Finding the screensaver's window: the id given, the one in XSCREENSAVER_WINDOW, or the root.
 #include "platform/sdl/screensaver.h"
-
-#include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -33,10 +29,6 @@ bool hexPrefix(std::string_view text) {
     return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
 }
 
-// The process ends there and then, by the system call itself: _exit may be wrapped (by a
-// sanitizer's leak check) in work that is not safe inside a signal handler.
-void endAtOnce(int) { syscall(SYS_exit_group, 0); }
-
 }  // namespace
 
 std::optional<unsigned long> parseWindowId(std::string_view text) {
@@ -53,11 +45,4 @@ std::optional<unsigned long> rootOrScreensaverWindow(std::string& problem) {
     if (auto root = rootWindowOfDisplay()) return root;
     problem = "no X display to draw on (DISPLAY is not set or not there)";
     return std::nullopt;
-}
-
-void endQuietlyOnTermination() {
-    struct sigaction action = {};
-    action.sa_handler = endAtOnce;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
 }

@@ -9,6 +9,3 @@ std::optional<unsigned long> parseWindowId(std::string_view text);
 // The window --root names: the one in XSCREENSAVER_WINDOW (hexadecimal, with or without 0x),
 // else the X display's root window; nothing, with problem saying why, when there is none.
 std::optional<unsigned long> rootOrScreensaverWindow(std::string& problem);
-// From now on a termination request (SIGTERM, how a screensaver says the user is back) ends the
-// program at once with status 0 and no output: the window is the screensaver's to take away.
-void endQuietlyOnTermination();

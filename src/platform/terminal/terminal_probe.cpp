@@ -54,23 +54,27 @@ bool terminfoHasCursorAddressing(const uint8_t* data, size_t size) {
     return little16(data + offset) >= 0;
 }
 
-bool hasCursorAddressing(const char* term) {
-    if (!term || !*term || std::strcmp(term, "dumb") == 0 || std::strchr(term, '/')) return false;
-    bool has = true;
-    if (const char* dir = std::getenv("TERMINFO"); dir && lookIn(dir, term, has)) return has;
-    if (const char* home = std::getenv("HOME"); home && lookIn(std::string(home) + "/.terminfo", term, has)) return has;
+TermEntry lookUpTerm(const char* term) {
+    if (!term || !*term) return TermEntry::Unset;
+    if (std::strcmp(term, "dumb") == 0) return TermEntry::NoCursorAddressing;
+    if (std::strchr(term, '/')) return TermEntry::Missing;
+    bool has = false;
+    const auto found = [&has] { return has ? TermEntry::CursorAddressing : TermEntry::NoCursorAddressing; };
+    if (const char* dir = std::getenv("TERMINFO"); dir && lookIn(dir, term, has)) return found();
+    if (const char* home = std::getenv("HOME"); home && lookIn(std::string(home) + "/.terminfo", term, has))
+        return found();
     if (const char* dirs = std::getenv("TERMINFO_DIRS")) {
         std::string list = dirs;
         for (size_t start = 0; start <= list.size();) {
             size_t end = list.find(':', start);
             if (end == std::string::npos) end = list.size();
-            if (lookIn(list.substr(start, end - start), term, has)) return has;
+            if (lookIn(list.substr(start, end - start), term, has)) return found();
             start = end + 1;
         }
     }
     for (const char* dir : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"})
-        if (lookIn(dir, term, has)) return has;
-    return true;
+        if (lookIn(dir, term, has)) return found();
+    return TermEntry::Missing;
 }
 
 std::string terminalQuery(bool askKitty) {

@@ -9,10 +9,11 @@
 // How the picture is drawn: half-block cells, or the screen's own pixels as kitty graphics or sixels.
 enum class PictureProtocol { Blocks, Kitty, Sixel };
 
-// False when a terminal of this TERM cannot be drawn on: TERM unset or empty, "dumb", or a
-// terminfo entry found (in $TERMINFO, ~/.terminfo, $TERMINFO_DIRS or the system's folders) that
-// has no cursor addressing (cup). A terminal without an entry here is taken to have it.
-bool hasCursorAddressing(const char* term);
+// What terminfo says of a TERM: unset or empty; no entry for it (in $TERMINFO, ~/.terminfo,
+// $TERMINFO_DIRS or the system's folders; a name with a '/' is none); an entry without cursor
+// addressing (cup), as "dumb" has; or one with it, the only kind of terminal that can be drawn on.
+enum class TermEntry { Unset, Missing, NoCursorAddressing, CursorAddressing };
+TermEntry lookUpTerm(const char* term);
 // Whether a compiled terminfo entry has the cursor addressing string; false too when the data is
 // not an entry.
 bool terminfoHasCursorAddressing(const uint8_t* data, size_t size);

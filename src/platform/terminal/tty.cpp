@@ -10,12 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
+
+#include "platform/terminal/screen_escapes.h"
 
 namespace tty {
 namespace {
 
-constexpr char RESTORE_FROM_ALTERNATE[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr char RESTORE_FROM_MAIN[] = "\x1b[0m\x1b[?25h";
 constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -35,10 +36,30 @@ bool terminalLost;
 // A stack of its own for the crash handler, so that a stack overflow can still be reported.
 alignas(16) char crashStack[64 * 1024];
 
-// Async-signal-safe: only write() and tcsetattr().
+// While it lives SIGTTOU is ignored: giving the terminal back from a background process group
+// (as under timeout) must not stop the program. Async-signal-safe.
+class BackgroundStopsIgnored {
+public:
+    BackgroundStopsIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGTTOU, &ignore, &saved_);
+    }
+    ~BackgroundStopsIgnored() { sigaction(SIGTTOU, &saved_, nullptr); }
+    BackgroundStopsIgnored(const BackgroundStopsIgnored&) = delete;
+    BackgroundStopsIgnored& operator=(const BackgroundStopsIgnored&) = delete;
+
+private:
+    struct sigaction saved_ {};
+};
+
+// Async-signal-safe: only write(), tcsetattr() and sigaction().
 void restoreNow() {
-    const char* text = alternateScreen ? RESTORE_FROM_ALTERNATE : RESTORE_FROM_MAIN;
-    size_t left = alternateScreen ? sizeof RESTORE_FROM_ALTERNATE - 1 : sizeof RESTORE_FROM_MAIN - 1;
+    BackgroundStopsIgnored ignored;
+    const std::string_view restore = alternateScreen ? RESTORE_FROM_ALTERNATE : RESTORE_FROM_MAIN;
+    const char* text = restore.data();
+    size_t left = restore.size();
     int attempts = 0;
     while (left > 0 && attempts++ < 100) {
         ssize_t n = ::write(STDOUT_FILENO, text, left);
@@ -55,6 +76,10 @@ void restoreNow() {
 
 void onQuitSignal(int signal) {
     int savedErrno = errno;
+    // On the way out nothing may stop the program, not even a terminal it reads or writes from a
+    // background process group: SIGTTIN and SIGTTOU are ignored from now on.
+    ::signal(SIGTTIN, SIG_IGN);
+    ::signal(SIGTTOU, SIG_IGN);
     if (pendingQuit != 0) {
         // A second request while the first is still being served: end right here.
         restoreNow();
@@ -148,12 +173,23 @@ bool takeContinue() {
     return true;
 }
 
+namespace {
+
+// Puts the terminal back as begin() found it, as every way out but a crash does.
+void restore() {
+    BackgroundStopsIgnored ignored;
+    const std::string_view text = alternateScreen ? RESTORE_FROM_ALTERNATE : RESTORE_FROM_MAIN;
+    writeAll(text.data(), text.size());
+    alternateScreen = 0;
+    // Keys typed while the demo no longer read them are left for the shell.
+    tcsetattr(STDOUT_FILENO, TCSADRAIN, &savedSettings);
+}
+
+}  // namespace
+
 int64_t suspend() {
     if (!active) return 0;
-    const char* text = alternateScreen ? RESTORE_FROM_ALTERNATE : RESTORE_FROM_MAIN;
-    writeAll(text, alternateScreen ? sizeof RESTORE_FROM_ALTERNATE - 1 : sizeof RESTORE_FROM_MAIN - 1);
-    alternateScreen = 0;
-    tcsetattr(STDOUT_FILENO, TCSADRAIN, &savedSettings);
+    restore();
     const int64_t stoppedAt = monotonicNs();
     ::signal(SIGTSTP, SIG_DFL);
     sigset_t set;
@@ -171,11 +207,7 @@ int64_t suspend() {
 void end() {
     if (!active) return;
     active = false;
-    const char* text = alternateScreen ? RESTORE_FROM_ALTERNATE : RESTORE_FROM_MAIN;
-    writeAll(text, alternateScreen ? sizeof RESTORE_FROM_ALTERNATE - 1 : sizeof RESTORE_FROM_MAIN - 1);
-    alternateScreen = 0;
-    // Keys typed while the demo no longer read them are left for the shell.
-    tcsetattr(STDOUT_FILENO, TCSADRAIN, &savedSettings);
+    restore();
 }
 
 void setAlternateScreen(bool on) { alternateScreen = on ? 1 : 0; }

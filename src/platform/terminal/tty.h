@@ -11,7 +11,7 @@ namespace tty {
 // nothing changed, when standard output is not a terminal.
 bool begin();
 // Puts back the settings that begin() found and shows the cursor; the alternate screen is left
-// if it is on. Safe to call more than once.
+// if it is on. Safe to call more than once. Never stopped by SIGTTOU (nor is any restoring).
 void end();
 // Tells every way out whether it must leave the alternate screen.
 void setAlternateScreen(bool on);
@@ -46,7 +46,8 @@ bool size(int& columns, int& rows);
 // What the keyboard has sent and is waiting, without waiting for more; 0 when nothing.
 size_t readInput(uint8_t* buffer, size_t capacity);
 
-// The pending SIGINT, SIGTERM or SIGHUP, 0 when none: the program should end at once.
+// The pending SIGINT, SIGTERM or SIGHUP, 0 when none: the program should end at once. From the
+// first of them on, SIGTTIN and SIGTTOU are ignored, so that nothing on the way out stops it.
 int quitSignal();
 // Whether SIGWINCH has come since the last call.
 bool takeResize();

@@ -11,21 +11,20 @@
 // slower program, to pace steps the host contract already hands over one by one.)
 #include <emscripten/emscripten.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "browser_png/png.h"
 #include "driver/demo.h"
+#include "image/browser_png_decoder.h"
+#include "image/cooling_image.h"
+#include "image/grey_picture.h"
 #include "platform/common/retrace_clock.h"
 #include "platform/common/rgb.h"
-#include "platform/common/sharp_scale.h"
 #include "platform/common/text_screen.h"
+#include "platform/common/trace_line.h"
 #include "platform/web/keys.h"
+#include "platform/web/page_picture.h"
 #include "platform/web/sha256.h"
-#include "tools/image/cooling_image.h"
-#include "tools/image/grey_picture.h"
 #include "vga/host.h"
 
 namespace {
@@ -53,18 +52,16 @@ uint8_t keyCodes[2];
 bool inExitScreen;
 int retracesInExit, fadeStepsRecorded, fadeStepsShown;
 uint8_t fadeEntry[EXIT_FADE_STEPS + 1][3];
-char fadeLines[EXIT_FADE_STEPS][96];
+char fadeLines[EXIT_FADE_STEPS][TRACE_LINE_SIZE];
 
 bool pictureChanged = true;
-uint8_t textPixels[TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT];
-// The picture as the page's canvas holds it, RGBA bytes as canvas image data; its size changes
-// only with the page's layout or the video mode, and only then is it allocated.
-SharpScaler scaler;
-std::vector<uint32_t> picture;
-int pictureWidth, pictureHeight;
-char traceLine[96];
+// The picture as the page's canvas holds it; its size changes only with the page's layout or the
+// video mode, and only then is it allocated.
+PagePicture pagePicture;
+int32_t picturePart[4];
+char traceLine[TRACE_LINE_SIZE];
 
-uint8_t droppedImage[COOLING_WIDTH * COOLING_HEIGHT];
+uint8_t droppedImage[FIELD_SIZE];
 std::string pictureProblem;
 
 int64_t pageTimeNs(double ms) {
@@ -102,8 +99,7 @@ void hostPaletteChanged(int index) {
     std::memcpy(fadeEntry[step], vgaDac[EXIT_FADE_ENTRY], 3);
     char hash[65];
     sha256Hex(textPage, TEXT_PAGE_SIZE, hash);
-    std::snprintf(fadeLines[step - 1], sizeof fadeLines[0], "fade %d %s %d %d %d", step, hash,
-                  vgaDac[EXIT_FADE_ENTRY][0], vgaDac[EXIT_FADE_ENTRY][1], vgaDac[EXIT_FADE_ENTRY][2]);
+    formatFadeLine(fadeLines[step - 1], step, hash, vgaDac[EXIT_FADE_ENTRY]);
 }
 
 // The text is on the page's text screen already; the page has no other place for it.
@@ -172,7 +168,7 @@ EMSCRIPTEN_KEEPALIVE const char* webTraceFrame(int frame) {
     ++framesRun;
     char hash[65];
     sha256Hex(vgaMemory, SCREEN_SIZE, hash);
-    std::snprintf(traceLine, sizeof traceLine, "%d %s %d", frame, hash, vsyncEnabled);
+    formatFrameLine(traceLine, frame, hash, vsyncEnabled);
     return traceLine;
 }
 
@@ -198,47 +194,31 @@ EMSCRIPTEN_KEEPALIVE void webType(int code) {
 
 EMSCRIPTEN_KEEPALIVE int webFrames() { return framesRun; }
 EMSCRIPTEN_KEEPALIVE int webMode() { return vgaMode; }
-EMSCRIPTEN_KEEPALIVE int webPictureWidth() { return pictureWidth; }
-EMSCRIPTEN_KEEPALIVE int webPictureHeight() { return pictureHeight; }
+EMSCRIPTEN_KEEPALIVE int webPictureWidth() { return pagePicture.width(); }
+EMSCRIPTEN_KEEPALIVE int webPictureHeight() { return pagePicture.height(); }
+// The part of the picture the last webPicture painted: x, y, width, height.
+EMSCRIPTEN_KEEPALIVE const int32_t* webPicturePart() { return picturePart; }
 
-// The picture as it shows now for an area of the page of areaWidth x areaHeight device pixels, as
-// RGBA image data of webPictureWidth x webPictureHeight, or 0 when nothing changed since the last
-// call. Along a side where the area is a whole multiple of the screen the picture keeps the
-// screen's size, for the browser to enlarge without smoothing (the canvas is pixelated); along
-// the others it is the area's size, enlarged here by a whole multiple and then linearly, as the
-// window does: plain nearest neighbour would make some of the screen's pixels a device pixel wider
-// than others, and a glyph's stems differ from letter to letter.
+// The picture as it shows now for an area of the page of areaWidth x areaHeight device pixels (see
+// PagePicture), as RGBA image data of webPictureWidth x webPictureHeight whose changed part is
+// webPicturePart, or 0 when nothing changed since the last call.
 EMSCRIPTEN_KEEPALIVE const uint32_t* webPicture(int areaWidth, int areaHeight) {
-    int screenWidth = vgaMode == 3 ? TEXT_SCREEN_WIDTH : SCREEN_WIDTH;
-    int screenHeight = vgaMode == 3 ? TEXT_SCREEN_HEIGHT : SCREEN_HEIGHT;
-    int width = areaWidth > 0 && areaWidth % screenWidth != 0 ? areaWidth : screenWidth;
-    int height = areaHeight > 0 && areaHeight % screenHeight != 0 ? areaHeight : screenHeight;
-    scaler.configure(screenWidth, screenHeight, width, height);
-    if (width != pictureWidth || height != pictureHeight) {
-        pictureWidth = width;
-        pictureHeight = height;
-        picture.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-        pictureChanged = true;
-    }
-    if (!pictureChanged) return nullptr;
+    int width = vgaMode == 3 ? TEXT_SCREEN_WIDTH : SCREEN_WIDTH;
+    int height = vgaMode == 3 ? TEXT_SCREEN_HEIGHT : SCREEN_HEIGHT;
+    bool resized = PagePicture::side(areaWidth, width) != pagePicture.width() ||
+                   PagePicture::side(areaHeight, height) != pagePicture.height();
+    if (!pictureChanged && !resized) return nullptr;
     pictureChanged = false;
     uint8_t dac[256][3];
     std::memcpy(dac, vgaDac, sizeof dac);
     // While the fade is shown, entry 7 is as it was after the steps shown so far.
     if (phase == Phase::Fade || phase == Phase::FinalPage)
         std::memcpy(dac[EXIT_FADE_ENTRY], fadeEntry[fadeStepsShown], 3);
-    uint32_t rgb[256], bgr[256];
-    dacToRgb(dac, rgb);
-    // The scaler writes 0xFF and the colour's three bytes, high to low: blue, green, red makes the
-    // bytes in memory the canvas's red, green, blue and alpha.
-    for (int i = 0; i < 256; ++i) bgr[i] = (rgb[i] & 0xFF) << 16 | (rgb[i] & 0xFF00) | (rgb[i] >> 16 & 0xFF);
-    if (vgaMode == 3) {
-        drawTextScreen(textPage, textPixels);
-        scaler.scale(textPixels, bgr, picture.data(), width);
-    } else {
-        scaler.scale(vgaMemory, bgr, picture.data(), width);
-    }
-    return picture.data();
+    PixelRect part = pagePicture.paint(vgaMode, vgaMemory, textPage, dac, areaWidth, areaHeight);
+    if (part.empty()) return nullptr;
+    int32_t rect[] = {part.x, part.y, part.width, part.height};
+    std::memcpy(picturePart, rect, sizeof rect);
+    return pagePicture.pixels();
 }
 
 // A dropped picture file (PNG or PGM) made into a cooling image as emberflow-image does with its
@@ -246,12 +226,11 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* webPicture(int areaWidth, int areaHeight) {
 // 32000 bytes, or 0 with webPictureProblem saying why.
 EMSCRIPTEN_KEEPALIVE const uint8_t* webCoolingImage(const uint8_t* file, int size, const uint8_t* rgba, int width,
                                                     int height) {
-    setBrowserDecodedPng(rgba, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-    GreyPicture picture;
-    pictureProblem = readGreyPictureFromMemory(file, static_cast<size_t>(size), picture);
-    setBrowserDecodedPng(nullptr, 0, 0);
-    if (!pictureProblem.empty()) return nullptr;
-    makeCoolingImage(picture, CoolingOptions{}, droppedImage);
+    BrowserPngDecoder png(rgba, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    PictureRead read = readGreyPictureFromMemory(file, static_cast<size_t>(size), png);
+    pictureProblem = read.problem;
+    if (!read.ok()) return nullptr;
+    makeCoolingImage(read.picture, CoolingOptions{}, droppedImage);
     return droppedImage;
 }
 EMSCRIPTEN_KEEPALIVE const char* webPictureProblem() { return pictureProblem.c_str(); }

@@ -17,11 +17,13 @@
 
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
+  let picture = { pixels: 0, image: null }; // the program's picture as canvas image data
   const message = document.getElementById('message');
   const trace = document.getElementById('trace');
 
-  // What scripts and tests read: frames run since the demo last started, the video mode, the phase.
-  const emberflow = (window.emberflow = { frames: 0, mode: 0, phase: 'loading', starts: 0 });
+  // What scripts and tests read: frames run since the demo last started, the video mode, the phase,
+  // and, once the image could not be read, the status a program ends with then (1) and why.
+  const emberflow = (window.emberflow = { frames: 0, mode: 0, phase: 'loading', starts: 0, exitStatus: null, problem: '' });
 
   let wasmBinary = null;
   let demo = null; // the running instance of the program; a new one for every start
@@ -56,7 +58,7 @@
   }
 
   // The picture comes made for the area: the browser's part is at most a whole-number enlargement
-  // without smoothing (the canvas is pixelated).
+  // without smoothing (the canvas is pixelated). Only the part that changed is put on the canvas.
   function draw(module) {
     const pixels = module._webPicture(area.width, area.height);
     if (pixels) {
@@ -66,21 +68,43 @@
         canvas.width = width;
         canvas.height = height;
       }
-      const bytes = new Uint8ClampedArray(module.HEAPU8.buffer, pixels, width * height * 4);
-      context.putImageData(new ImageData(bytes, width, height), 0, 0);
+      // A view of the program's memory, made again when the picture or that memory changed.
+      const { image } = picture;
+      if (!image || picture.pixels !== pixels || image.width !== width || image.height !== height ||
+          image.data.buffer !== module.HEAPU8.buffer) {
+        const bytes = new Uint8ClampedArray(module.HEAPU8.buffer, pixels, width * height * 4);
+        picture = { pixels, image: new ImageData(bytes, width, height) };
+      }
+      const at = module._webPicturePart() >> 2;
+      const [x, y, w, h] = module.HEAP32.subarray(at, at + 4);
+      context.putImageData(picture.image, 0, 0, x, y, w, h);
     }
     emberflow.mode = module._webMode();
     emberflow.frames = module._webFrames();
   }
 
+  // Why the image could not be fetched, as the programs say it: "fire.dat cannot be read: 404 Not Found".
+  let imageProblem = '';
+
   async function fetchBytes(name) {
     try {
       const response = await fetch(name);
-      if (!response.ok) return null;
+      if (!response.ok) {
+        imageProblem = `${name} cannot be read: ${response.status} ${response.statusText}`.trim();
+        return null;
+      }
       return new Uint8Array(await response.arrayBuffer());
     } catch (error) {
+      imageProblem = `${name} cannot be read: ${error.message}`;
       return null;
     }
+  }
+
+  // The demo has shown its message for a missing image; the page says which file, as the programs do.
+  function reportMissingImage() {
+    emberflow.exitStatus = 1;
+    emberflow.problem = imageProblem || `${imageName} cannot be read`;
+    console.error(`emberflow: ${emberflow.problem}`);
   }
 
   // A fresh instance of the program, as at its start, with image as its fire.dat (none: missing).
@@ -103,6 +127,8 @@
 
   async function start(image) {
     showMessage('');
+    emberflow.exitStatus = null;
+    emberflow.problem = '';
     const module = await newInstance(image);
     demo = module;
     emberflow.starts += 1;
@@ -110,7 +136,7 @@
       runTest(module);
       return;
     }
-    module._webStartUp(0);
+    if (!module._webStartUp(0)) reportMissingImage();
     const animate = (time) => {
       if (demo !== module) return;
       emberflow.phase = PHASES[module._webAdvance(time)];
@@ -120,18 +146,22 @@
     requestAnimationFrame(animate);
   }
 
-  // The test mode: the frames without waiting, the keys before their frames, and the lines of
-  // emberflow-record's --trace.
+  // The test mode: the frames without waiting, the keys before their frames, each frame drawn,
+  // and the lines of emberflow-record's --trace.
   function runTest(module) {
     document.title = 'emberflow';
     const lines = [];
-    if (module._webStartUp(1)) {
+    if (!module._webStartUp(1)) {
+      reportMissingImage();
+    } else {
       let ended = false;
       for (let frame = 1; frame <= testFrames && !ended; ++frame) {
         for (const key of testKeys) if (key.frame === frame) module._webPushKey(key.code);
         const line = module._webTraceFrame(frame);
         if (line) lines.push(module.UTF8ToString(line));
         else ended = true;
+        // As a running page does, frame by frame, only what changed.
+        draw(module);
       }
       for (let step = 1, line; (line = module._webFadeLine(step)); ++step) lines.push(module.UTF8ToString(line));
     }
@@ -245,6 +275,12 @@
 
   window.addEventListener('resize', layOut);
   layOut();
+  // Opened from the disk, the page may not read its own files.
+  if (location.protocol === 'file:') {
+    showMessage('emberflow cannot start from a file: serve its folder (for example with tools/web) and open its address');
+    emberflow.phase = 'failed';
+    return;
+  }
   (async () => {
     currentImage = await fetchBytes(imageName);
     await start(currentImage);

@@ -1,5 +1,5 @@
 // Area-averaging resampling of the picture onto the cooling field.
-#include "cooling_image.h"
+#include "image/cooling_image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,40 +32,39 @@ std::vector<std::vector<Weight>> coverage(int count, double offset, double cellS
 
 }  // namespace
 
-void makeCoolingImage(const GreyPicture& picture, const CoolingOptions& options,
-                      uint8_t out[COOLING_WIDTH * COOLING_HEIGHT]) {
+void makeCoolingImage(const GreyPicture& picture, const CoolingOptions& options, uint8_t out[FIELD_SIZE]) {
     // Sizes in monitor units of one cell width.
-    const double boxWidth = COOLING_WIDTH, boxHeight = COOLING_HEIGHT * CELL_ASPECT;
+    const double boxWidth = FIELD_WIDTH, boxHeight = FIELD_HEIGHT * CELL_ASPECT;
     double sx = boxWidth / picture.width, sy = boxHeight / picture.height;
     double scale = options.fill ? std::max(sx, sy) : std::min(sx, sy);  // units per picture pixel
     double left = (boxWidth - picture.width * scale) / 2, top = (boxHeight - picture.height * scale) / 2;
 
     // A cell is 1 / scale pixels wide and 1.2 / scale tall; cell 0 starts at -left / scale.
-    auto columns = coverage(COOLING_WIDTH, -left / scale, 1 / scale, picture.width);
-    auto rows = coverage(COOLING_HEIGHT, -top / scale, CELL_ASPECT / scale, picture.height);
+    auto columns = coverage(FIELD_WIDTH, -left / scale, 1 / scale, picture.width);
+    auto rows = coverage(FIELD_HEIGHT, -top / scale, CELL_ASPECT / scale, picture.height);
     const double cellArea = (1 / scale) * (CELL_ASPECT / scale);
 
     std::vector<double> darkness(static_cast<size_t>(picture.width));
-    std::vector<double> sums(static_cast<size_t>(COOLING_WIDTH) * picture.height, 0.0);
+    std::vector<double> sums(static_cast<size_t>(FIELD_WIDTH) * picture.height, 0.0);
     for (int y = 0; y < picture.height; ++y) {
         const uint8_t* line = picture.grey.data() + static_cast<size_t>(y) * picture.width;
         for (int x = 0; x < picture.width; ++x)
             darkness[static_cast<size_t>(x)] = options.invert ? line[x] : 255 - line[x];
-        for (int c = 0; c < COOLING_WIDTH; ++c) {
+        for (int c = 0; c < FIELD_WIDTH; ++c) {
             double sum = 0;
             for (const Weight& w : columns[static_cast<size_t>(c)])
                 sum += w.weight * darkness[static_cast<size_t>(w.pixel)];
-            sums[static_cast<size_t>(y) * COOLING_WIDTH + c] = sum;
+            sums[static_cast<size_t>(y) * FIELD_WIDTH + c] = sum;
         }
     }
-    for (int r = 0; r < COOLING_HEIGHT; ++r)
-        for (int c = 0; c < COOLING_WIDTH; ++c) {
+    for (int r = 0; r < FIELD_HEIGHT; ++r)
+        for (int c = 0; c < FIELD_WIDTH; ++c) {
             double sum = 0;
             for (const Weight& w : rows[static_cast<size_t>(r)])
-                sum += w.weight * sums[static_cast<size_t>(w.pixel) * COOLING_WIDTH + c];
+                sum += w.weight * sums[static_cast<size_t>(w.pixel) * FIELD_WIDTH + c];
             // The area outside the picture counts as margin, darkness 0. The tiny bias keeps
             // exact halves from falling either way with the rounding of the sums.
             double level = sum / cellArea / 255 * options.maxCooling;
-            out[r * COOLING_WIDTH + c] = static_cast<uint8_t>(std::clamp(std::floor(level + 0.5 + 1e-9), 0.0, 255.0));
+            out[r * FIELD_WIDTH + c] = static_cast<uint8_t>(std::clamp(std::floor(level + 0.5 + 1e-9), 0.0, 255.0));
         }
 }

@@ -1,12 +1,11 @@
-// Turning a grey picture into the 160 x 200 cooling image of fire.dat.
+// Turning a grey picture into the FIELD_WIDTH x FIELD_HEIGHT cooling image of fire.dat.
 #pragma once
 
 #include <cstdint>
 
-#include "grey_picture.h"
+#include "fire/field_size.h"
+#include "image/grey_picture.h"
 
-constexpr int COOLING_WIDTH = 160;
-constexpr int COOLING_HEIGHT = 200;
 // The flames subtract a cell's byte from the heat that rises through it every frame, and the image
 // rises with the heat, so the loss adds up: with black at 32 a bold stroke shows dark in the flames
 // while the grey levels below it still shade them.
@@ -22,5 +21,4 @@ struct CoolingOptions {
 // so the picture is scaled to fit in (or, with fill, to cover) that 2:3 box, centred, each cell the
 // average of the picture area under it. Black becomes maxCooling and white 0 (the other way round
 // with invert); the margins around a fitted picture are 0.
-void makeCoolingImage(const GreyPicture& picture, const CoolingOptions& options,
-                      uint8_t out[COOLING_WIDTH * COOLING_HEIGHT]);
+void makeCoolingImage(const GreyPicture& picture, const CoolingOptions& options, uint8_t out[FIELD_SIZE]);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
+
+#include "support/plain_picture.h"
 
 namespace {
 
@@ -76,32 +79,51 @@ TEST(SharpScale, ScalesThroughThePaletteIntoThePitch) {
     const uint8_t indices[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     uint32_t rgb[256] = {};
     for (int i = 0; i < 8; ++i) rgb[i] = static_cast<uint32_t>(i * 0x202020);
-    SharpScaler scaler;
-    scaler.configure(4, 2, 10, 5);
-    std::vector<uint32_t> out(12 * 5, 0xDEADBEEF);
-    scaler.scale(indices, rgb, out.data(), 12);
-    for (int y = 0; y < 5; ++y) {
-        const SharpScaler::Tap& row = scaler.rows()[static_cast<size_t>(y)];
-        for (int x = 0; x < 10; ++x) {
-            const SharpScaler::Tap& column = scaler.columns()[static_cast<size_t>(x)];
-            // Each component of these greys is 32 x index: blend the index linearly, in 256ths.
-            auto grey = [&](int r, int c) { return 32 * (r * 4 + c); };
-            int left = grey(row.first, column.first) * (256 - static_cast<int>(column.weight)) +
-                       grey(row.first, column.second) * static_cast<int>(column.weight);
-            int right = grey(row.second, column.first) * (256 - static_cast<int>(column.weight)) +
-                        grey(row.second, column.second) * static_cast<int>(column.weight);
-            uint32_t value = out[static_cast<size_t>(y * 12 + x)];
-            EXPECT_EQ(value >> 24, 0xFFu);
-            int expected =
-                ((left >> 8) * (256 - static_cast<int>(row.weight)) + (right >> 8) * static_cast<int>(row.weight)) >> 8;
-            EXPECT_NEAR(static_cast<int>(value & 255), expected, 1) << x << "," << y;
-            EXPECT_EQ(value & 255, value >> 8 & 255);
+    // Enlarged across and down, and down alone (the source's own width takes a path of its own).
+    for (int width : {10, 4}) {
+        SharpScaler scaler;
+        scaler.configure(4, 2, width, 5);
+        std::vector<uint32_t> out(12 * 5, 0xDEADBEEF);
+        scaler.scale(indices, rgb, out.data(), 12);
+        for (int y = 0; y < 5; ++y) {
+            const SharpScaler::Tap& row = scaler.rows()[static_cast<size_t>(y)];
+            for (int x = 0; x < width; ++x) {
+                const SharpScaler::Tap& column = scaler.columns()[static_cast<size_t>(x)];
+                // Each component of these greys is 32 x index: blend the index linearly, in 256ths.
+                auto grey = [&](int r, int c) { return 32 * (r * 4 + c); };
+                int left = grey(row.first, column.first) * (256 - static_cast<int>(column.weight)) +
+                           grey(row.first, column.second) * static_cast<int>(column.weight);
+                int right = grey(row.second, column.first) * (256 - static_cast<int>(column.weight)) +
+                            grey(row.second, column.second) * static_cast<int>(column.weight);
+                uint32_t value = out[static_cast<size_t>(y * 12 + x)];
+                EXPECT_EQ(value >> 24, 0xFFu);
+                int expected = ((left >> 8) * (256 - static_cast<int>(row.weight)) +
+                                (right >> 8) * static_cast<int>(row.weight)) >>
+                               8;
+                EXPECT_NEAR(static_cast<int>(value & 255), expected, 1) << width << ": " << x << "," << y;
+                EXPECT_EQ(value & 255, value >> 8 & 255);
+            }
+            EXPECT_EQ(out[static_cast<size_t>(y * 12 + width)], 0xDEADBEEFu) << width << ": wrote past the row";
         }
-        EXPECT_EQ(out[static_cast<size_t>(y * 12 + 10)], 0xDEADBEEFu) << "wrote past the row";
+        // Corners are the corner pixels' own colours.
+        EXPECT_EQ(out[0], 0xFF000000u);
+        EXPECT_EQ(out[static_cast<size_t>(4 * 12 + width - 1)], 0xFF000000u | rgb[7]);
     }
-    // Corners are the corner pixels' own colours.
-    EXPECT_EQ(out[0], 0xFF000000u);
-    EXPECT_EQ(out[4 * 12 + 9], 0xFF000000u | rgb[7]);
+}
+
+TEST(SharpScale, TheWholePictureIsThePlainTwinsPixelForPixel) {
+    std::mt19937 random(5);
+    const int sizes[][4] = {{320, 200, 1280, 960}, {320, 200, 800, 600}, {320, 200, 700, 525},
+                            {720, 400, 960, 720},  {320, 200, 333, 250}, {320, 200, 3840, 2880}};
+    for (const auto& s : sizes) {
+        RandomScreen screen(s[0], s[1], random);
+        SharpScaler scaler;
+        scaler.configure(s[0], s[1], s[2], s[3]);
+        std::vector<uint32_t> out(static_cast<size_t>(s[2]) * static_cast<size_t>(s[3]));
+        scaler.scale(screen.indices.data(), screen.rgb, out.data(), s[2]);
+        // At exactly 4:3 the picture fills the output, so the plain twin has no bars.
+        EXPECT_TRUE(out == paintPlain(screen.indices, s[0], s[1], screen.rgb, s[2], s[3])) << s[2] << "x" << s[3];
+    }
 }
 
 }  // namespace
