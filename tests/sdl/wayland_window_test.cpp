@@ -43,6 +43,17 @@ protected:
         return std::make_unique<Process>(Launch{{EMBERFLOW_BINARY}, directory.path, programEnvironment(environment)});
     }
 
+    // A fresh compositor, the program on it, and its window once it shows the run (in view).
+    std::unique_ptr<Process> startShowing(Sway::View& view, int scale = 1, const std::string& config = "") {
+        startSway(scale, config);
+        if (IsSkipped()) return nullptr;
+        auto program = start();
+        view = waitForWindow(*program);
+        Screenshot shot;
+        EXPECT_GT(view.found ? grabFrame(view, shot) : 0, 0) << "the window shows no frame of the run";
+        return program;
+    }
+
     Sway::View waitForWindow(Process& program) {
         Sway::View view = sway->waitForView("emberflow", 20000);
         EXPECT_TRUE(view.found) << "no window appeared; the program said: " << program.errors();
@@ -153,13 +164,9 @@ TEST_F(WaylandWindowTest, AtOutputScale2ThePictureIsDrawnInDevicePixels) {
 }
 
 TEST_F(WaylandWindowTest, PrintableKeysComeFromKeyPressesAndTheFinalPageEndsOnAKey) {
-    startSway();
-    if (IsSkipped()) return;
-    auto program = start();
-    Sway::View view = waitForWindow(*program);
-    ASSERT_TRUE(view.found);
-    Screenshot shot;
-    ASSERT_GT(grabFrame(view, shot), 0);
+    Sway::View view;
+    auto program = startShowing(view);
+    if (IsSkipped() || HasFailure()) return;
     // The compositor sends the letter's key press and no text: the run-out starts all the same.
     ASSERT_TRUE(sway->type({"x"}));
     ASSERT_TRUE(waitForOutput(*program, exitScreenOutput()))
@@ -198,13 +205,9 @@ TEST_F(WaylandWindowTest, AltEnterSwitchesFullscreenOnAndOff) {
 }
 
 TEST_F(WaylandWindowTest, ClosingTheWindowEndsTheProgramAtOnce) {
-    startSway();
-    if (IsSkipped()) return;
-    auto program = start();
-    Sway::View view = waitForWindow(*program);
-    ASSERT_TRUE(view.found);
-    Screenshot shot;
-    ASSERT_GT(grabFrame(view, shot), 0);
+    Sway::View view;
+    auto program = startShowing(view);
+    if (IsSkipped() || HasFailure()) return;
     sway->message({"[app_id=\"emberflow\"]", "kill"});
     ASSERT_TRUE(program->waitForExit(5000)) << "the program did not end when its window was closed";
     EXPECT_EQ(program->status(), 0) << program->errors();
@@ -229,11 +232,9 @@ TEST_F(WaylandWindowTest, AWindowACompositorNeverShowsEndsTheProgramWithStatus1)
 }
 
 TEST_F(WaylandWindowTest, RunsAtTheVirtualDisplaysRefreshRate) {
-    startSway();
-    if (IsSkipped()) return;
-    auto program = start();
-    Sway::View view = waitForWindow(*program);
-    ASSERT_TRUE(view.found);
+    Sway::View view;
+    auto program = startShowing(view);
+    if (IsSkipped() || HasFailure()) return;
     Screenshot first, last;
     ASSERT_GT(grabFrame(view, first), 0);
     long firstTicks = program->cpuTicks();
