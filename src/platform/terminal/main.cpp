@@ -1,5 +1,6 @@
 // emberflow-term: the demo drawn in the terminal it runs in, the host contract over a POSIX tty.
 #include <langinfo.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -18,6 +19,7 @@
 #include "platform/terminal/image_encoder.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/output_buffer.h"
+#include "platform/terminal/shared_frames.h"
 #include "platform/terminal/size_note.h"
 #include "platform/terminal/terminal_probe.h"
 #include "platform/terminal/text_page_encoder.h"
@@ -186,10 +188,12 @@ void takeSize() {
 void service() {
     if (int signal = tty::quitSignal()) {
         textOut.flush();
+        imageEncoder.useSharedMemory(false);  // its files in /dev/shm go
         if (statsPath) writeStats();
         tty::quitBySignal(signal);
     }
     if (tty::lost()) {
+        imageEncoder.useSharedMemory(false);
         tty::end();
         std::_Exit(1);
     }
@@ -240,7 +244,12 @@ void followMode() {
 // questions as text shows them only for a moment.
 TerminalAnswers askTerminal(bool askKitty) {
     tty::setAlternateScreen(true);
-    const std::string query = "\x1b[?1049h" + terminalQuery(askKitty);
+    // A terminal on this machine can take kitty images through shared memory: it is asked to
+    // read one pixel from it, and removes the object when it has.
+    const std::string sharedName = sharedMemoryName("query");
+    const uint8_t pixel[3] = {0, 0, 0};
+    const bool shared = askKitty && writeSharedMemory(sharedName, pixel, sizeof pixel);
+    const std::string query = "\x1b[?1049h" + terminalQuery(askKitty, shared ? sharedName : "");
     tty::writeAll(query.data(), query.size());
     AnswerReader reader;
     const int64_t until = tty::monotonicNs() + QUERY_TIMEOUT_NS;
@@ -252,6 +261,7 @@ TerminalAnswers askTerminal(bool askKitty) {
     }
     send("\x1b[H\x1b[2J\x1b[?1049l");
     tty::setAlternateScreen(false);
+    if (shared) shm_unlink(sharedName.c_str());  // not read: the terminal is elsewhere, or has no t=s
     return reader.answers();
 }
 
@@ -281,6 +291,7 @@ void hostPollInput() {
         // Ctrl+C ends the program at once, as closing the window does: terminal restored, status 0.
         if (byte == CTRL_C) {
             textOut.flush();
+            imageEncoder.useSharedMemory(false);
             tty::end();
             std::_Exit(0);
         }
@@ -397,6 +408,7 @@ int main(int argc, char** argv) {
         std::fputs("emberflow-term: the terminal does not say the size of its cells in pixels; try --blocks\n", stderr);
         return 1;
     }
+    if (protocol == PictureProtocol::Kitty) imageEncoder.useSharedMemory(answers.kittySharedMemory);
     resizePicture();
     textOut.reserve(16384);
     textOut.setSink(writeSink, nullptr);
@@ -405,6 +417,7 @@ int main(int argc, char** argv) {
     int status = runDemo(arguments.image.c_str());
     if (shownMode == 3) textEncoder.finish(textPage, cursorRow, textOut);
     textOut.flush();
+    imageEncoder.useSharedMemory(false);
     tty::end();
     if (statsPath) writeStats();
     return status;
