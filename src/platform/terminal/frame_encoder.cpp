@@ -196,7 +196,10 @@ size_t FrameEncoder::encode(const uint8_t* frame, const uint8_t dac[256][3]) {
             const Cell& shown = shown_[i];
             int debt = UNKNOWN_DEBT;
             if (shown.top != UNKNOWN) {
-                int e = std::max(perceivedError(shown.top, t), perceivedError(shown.bottom, b));
+                // Most cells show what they should: no error to weigh.
+                int e = shown.top == t && shown.bottom == b
+                            ? 0
+                            : std::max(perceivedError(shown.top, t), perceivedError(shown.bottom, b));
                 debt = e == 0 ? 0 : std::min(debt_[i] + e, MAX_DEBT);
             }
             debt_[i] = static_cast<uint16_t>(debt);

@@ -61,6 +61,30 @@ void appendColours(OutputBuffer& out, const bool used[256], const uint8_t percen
     }
 }
 
+// Writes a non-negative number in decimal at p; returns the end.
+char* writeNumber(char* p, int value) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) *p++ = digits[--count];
+    return p;
+}
+
+// The run of n sixel characters c, as Runs::flush writes it.
+char* writeRun(char* p, char c, int n) {
+    if (n <= 3) {
+        for (int i = 0; i < n; ++i) *p++ = c;
+        return p;
+    }
+    *p++ = '!';
+    p = writeNumber(p, n);
+    *p++ = c;
+    return p;
+}
+
 void appendColourStart(OutputBuffer& out, bool& first, int c) {
     if (!first) out.put('$');
     first = false;
@@ -91,8 +115,6 @@ void SixelEncoder::configure(const SixelMap& map) {
         if (columnEnd_[static_cast<size_t>(s)] == 0) columnEnd_[static_cast<size_t>(s)] = x + 1;
         columnStart_[static_cast<size_t>(s)] = x;
     }
-    entryColumn_.assign(256 * SCREEN_WIDTH, 0);
-    entryBits_.assign(256 * SCREEN_WIDTH, 0);
 }
 
 void SixelEncoder::append(OutputBuffer& out, const uint8_t* frame, const uint8_t* previous,
@@ -105,12 +127,12 @@ void SixelEncoder::append(OutputBuffer& out, const uint8_t* frame, const uint8_t
     const int sy1 = map_.sourceRow[static_cast<size_t>(part.y1 - 1)] + 1;
     // Where screen column x starts and ends in the image, clipped to the part; a screen column no
     // picture column shows (a picture narrower than the screen) ends where it starts.
-    auto startOf = [&](int x) {
-        return part.marginLeft + std::max(columnStart_[static_cast<size_t>(x)], part.x0) - part.x0;
-    };
-    auto endOf = [&](int x) {
-        return part.marginLeft + std::min(columnEnd_[static_cast<size_t>(x)], part.x1) - part.x0;
-    };
+    for (int x = sx0; x < sx1; ++x) {
+        start_[x] = part.marginLeft + std::max(columnStart_[static_cast<size_t>(x)], part.x0) - part.x0;
+        end_[x] = std::max(start_[x], part.marginLeft + std::min(columnEnd_[static_cast<size_t>(x)], part.x1) - part.x0);
+    }
+    auto startOf = [&](int x) { return start_[x]; };
+    auto endOf = [&](int x) { return end_[x]; };
     bool used[256] = {};
     for (int y = sy0; y < sy1; ++y) {
         if (!std::binary_search(map_.sourceRow.begin() + part.y0, map_.sourceRow.begin() + part.y1, y)) continue;
@@ -136,40 +158,72 @@ void SixelEncoder::append(OutputBuffer& out, const uint8_t* frame, const uint8_t
                 ++groups;
             }
         }
+        // The band's sixels in column order, each (column, colour, bits) once, then sorted by
+        // colour, the columns staying in order (a counting sort: the band's few hundred stay in cache).
+        int found = 0;
         for (int x = sx0; x < sx1; ++x) {
             if (endOf(x) <= startOf(x)) continue;
+            const int firstOfColumn = found;
             for (int g = 0; g < groups; ++g) {
                 const int at = groupRow[g] * SCREEN_WIDTH + x;
-                const int c = frame[at];
+                const uint8_t c = frame[at];
                 if (previous && previous[at] == c) continue;
-                const size_t base = static_cast<size_t>(c) * SCREEN_WIDTH;
-                const int n = entries_[c];
-                if (n > 0 && entryColumn_[base + n - 1] == x) {
-                    entryBits_[base + n - 1] = static_cast<uint8_t>(entryBits_[base + n - 1] | groupBits[g]);
+                int k = firstOfColumn;
+                while (k < found && found_[k].colour != c) ++k;
+                if (k < found) {
+                    found_[k].bits = static_cast<uint8_t>(found_[k].bits | groupBits[g]);
                 } else {
-                    entryColumn_[base + n] = static_cast<uint16_t>(x);
-                    entryBits_[base + n] = static_cast<uint8_t>(groupBits[g]);
-                    entries_[c] = static_cast<uint16_t>(n + 1);
+                    found_[found++] = {static_cast<uint16_t>(x), c, static_cast<uint8_t>(groupBits[g])};
                 }
             }
         }
+        for (int k = 0; k < found; ++k) ++entries_[found_[k].colour];
+        int offset[256];
+        for (int c = 0, at = 0; c < 256; ++c) {
+            offset[c] = at;
+            at += entries_[c];
+        }
+        for (int k = 0; k < found; ++k) sorted_[offset[found_[k].colour]++] = found_[k];
         bool first = true;
+        const Sixel* next = sorted_;
         for (int c = 0; c < 256; ++c) {
             const int n = entries_[c];
             if (n == 0) continue;
             entries_[c] = 0;
-            appendColourStart(out, first, c);
-            const size_t base = static_cast<size_t>(c) * SCREEN_WIDTH;
-            Runs runs(out);
-            int at = 0;
+            const Sixel* entry = next;
+            next += n;
+            // At most "$#255", and per entry a gap and a run of at most "!9999?" each.
+            char* p = out.tail(5 + static_cast<size_t>(n) * 12 + 8);
+            if (!p) return;
+            char* const begin = p;
+            if (!first) *p++ = '$';
+            first = false;
+            *p++ = '#';
+            p = writeNumber(p, c);
+            char runChar = '?';
+            int runLength = 0, at = 0;
             for (int i = 0; i < n; ++i) {
-                const int x = entryColumn_[base + i];
-                const int start = startOf(x), end = endOf(x);
-                runs.add('?', start - at);
-                runs.add(static_cast<char>('?' + entryBits_[base + i]), end - start);
+                const int x = entry[i].column;
+                const int start = start_[x], end = end_[x];
+                const char ch = static_cast<char>('?' + entry[i].bits);
+                if (start > at) {
+                    if (runChar != '?') {
+                        p = writeRun(p, runChar, runLength);
+                        runChar = '?';
+                        runLength = 0;
+                    }
+                    runLength += start - at;
+                }
+                if (ch != runChar) {
+                    p = writeRun(p, runChar, runLength);
+                    runChar = ch;
+                    runLength = 0;
+                }
+                runLength += end - start;
                 at = end;
             }
-            runs.flush();
+            p = writeRun(p, runChar, runLength);
+            out.advance(static_cast<size_t>(p - begin));
         }
         out.put('-');
     }

@@ -39,10 +39,14 @@ private:
     SixelMap map_;
     // Per screen column, the picture columns it covers: [columnStart_, columnEnd_).
     std::vector<int> columnStart_, columnEnd_;
-    // A band's sixels per colour: the screen columns in order and the six bits of each.
-    std::vector<uint16_t> entryColumn_;
-    std::vector<uint8_t> entryBits_;
-    uint16_t entries_[256] = {};
+    // A band's sixels: a screen column, a colour and the six bits the colour sets there.
+    struct Sixel {
+        uint16_t column;
+        uint8_t colour, bits;
+    };
+    Sixel found_[6 * 320] = {}, sorted_[6 * 320] = {};
+    uint16_t entries_[256] = {};  // per colour, how many of the band's sixels it has
+    int start_[320] = {}, end_[320] = {};  // per screen column, the image columns of the part it covers
 };
 
 // The plain twin: every picture pixel of every band looked at for every colour. The same bytes.
