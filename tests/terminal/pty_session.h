@@ -18,19 +18,19 @@ struct PtyTerminal {
     // The primary device attributes (CSI c); empty: a terminal that answers nothing at all.
     std::string attributes = "\x1b[?62;22c";
     bool kitty = false;                 // answers the kitty graphics query OK
-    // Reads kitty images from shared memory (t=s): it answers that query OK, and opens, reads and
-    // unlinks each image's object as it comes, as kitty on the same machine does.
-    bool kittySharedMemory = false;
     int cellWidth = 0, cellHeight = 0;  // > 0: the cell size in pixels it tells
     bool sizeInAnswer = true;           // tells it in the answer to CSI 16 t, else in the window size
     double answerDelay = 0;             // seconds between the queries and the answers, sent at once
+    // Reads kitty images from shared memory (t=s): it answers that query OK, and opens, reads and
+    // unlinks each image's object as it comes, as kitty on the same machine does.
+    bool kittySharedMemory = false;
 };
 // An xterm without graphics, xterm -ti vt340 (sixels), kitty (its graphics, shared memory
 // included), and kitty across a network (no shared memory).
 const PtyTerminal PLAIN_TERMINAL{};
-const PtyTerminal SIXEL_TERMINAL{"\x1b[?63;1;2;4;6;9;15;16;22;28c", false, false, 6, 13, true};
-const PtyTerminal KITTY_TERMINAL{"\x1b[?62;c", true, true, 9, 21, false};
-const PtyTerminal REMOTE_KITTY_TERMINAL{"\x1b[?62;c", true, false, 9, 21, false};
+const PtyTerminal SIXEL_TERMINAL{"\x1b[?63;1;2;4;6;9;15;16;22;28c", false, 6, 13, true};
+const PtyTerminal KITTY_TERMINAL{"\x1b[?62;c", true, 9, 21, false, 0, true};
+const PtyTerminal REMOTE_KITTY_TERMINAL{"\x1b[?62;c", true, 9, 21, false};
 
 struct PtySession {
     std::string output;       // everything the program wrote, restore sequences included
