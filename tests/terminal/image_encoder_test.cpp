@@ -4,12 +4,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -296,8 +297,19 @@ TEST(ImageEncoder, SixelsAfterTheFirstSendOnlyThePartThatChanged) {
     e.resize(PictureProtocol::Sixel, 160, 50, 6, 13);
     const Frame& a = demoFrames()[300];
     Frame b = a;
-    // One screen pixel, the right-most of row 100: its image starts at the cell that holds it.
-    b.pixels[100 * SCREEN_WIDTH + 319] = static_cast<uint8_t>(a.pixels[100 * SCREEN_WIDTH + 319] + 1);
+    // One screen pixel, the right-most of row 100, to a colour that looks otherwise: its image
+    // starts at the cell that holds it. Another pixel to an entry that looks the same: not sent.
+    auto shown = [&](int c) {
+        return std::array<int, 3>{sixelPercent(a.dac[c][0]), sixelPercent(a.dac[c][1]), sixelPercent(a.dac[c][2])};
+    };
+    const uint8_t old = a.pixels[100 * SCREEN_WIDTH + 319];
+    int other = 0, twin = -1;
+    while (shown(other) == shown(old)) ++other;
+    for (int c = 0; c < 256; ++c)
+        if (c != a.pixels[100 * SCREEN_WIDTH + 318] && shown(c) == shown(a.pixels[100 * SCREEN_WIDTH + 318])) twin = c;
+    b.pixels[100 * SCREEN_WIDTH + 319] = static_cast<uint8_t>(other);
+    ASSERT_GE(twin, 0);
+    b.pixels[100 * SCREEN_WIDTH + 318] = static_cast<uint8_t>(twin);
     const size_t whole = e.encode(a.pixels.data(), a.dac);
     const std::string part(e.data(), e.encode(b.pixels.data(), b.dac));
     EXPECT_LT(part.size() * 50, whole);

@@ -71,7 +71,8 @@ void SharpRgb::scale(const uint8_t* frame, const uint32_t rgb[256], uint8_t* out
         }
         const uint8_t* b = across_.data() + static_cast<size_t>(tap.second) * rowBytes;
         const auto keep = static_cast<uint16_t>(256 - tap.weight), w = static_cast<uint16_t>(tap.weight);
-        for (size_t i = 0; i < rowBytes; ++i) line[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * keep + b[i] * w) >> 8);
+        for (size_t i = 0; i < rowBytes; ++i)
+            line[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * keep + b[i] * w) >> 8);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/terminal/sixel_encoder.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/common/sharp_scale.h"
 #include "vga/host.h"
@@ -47,11 +48,39 @@ void appendHeader(OutputBuffer& out, const SixelPart& part) {
     out.number(static_cast<unsigned>(part.marginTop + part.y1 - part.y0));
 }
 
-void appendColours(OutputBuffer& out, const bool used[256], const uint8_t percent[256][3]) {
+// The colour a terminal shows for colour c: its three percentages in one number.
+uint32_t shownKey(const uint8_t percent[256][3], int c) {
+    return uint32_t{percent[c][0]} << 16 | uint32_t{percent[c][1]} << 8 | percent[c][2];
+}
+
+// The colour registers of an image: one for each colour it shows (palette entries that look the
+// same share one), the one with the most screen pixels first (the lowest numbers, the fewest
+// digits, go to the colours named most), ties in the order of their first palette entry. Defines
+// them and fills registerOf (-1 for a palette entry the image does not set).
+void appendColours(OutputBuffer& out, const int pixels[256], const uint8_t percent[256][3], int registerOf[256]) {
+    int first[256], total[256], count = 0;  // per shown colour: its first palette entry, its pixels
+    int shown[256];                         // per palette entry, its shown colour, or -1
     for (int c = 0; c < 256; ++c) {
-        if (!used[c]) continue;
+        shown[c] = -1;
+        if (pixels[c] == 0) continue;
+        int k = 0;
+        while (k < count && shownKey(percent, first[k]) != shownKey(percent, c)) ++k;
+        if (k == count) {
+            first[count] = c;
+            total[count++] = 0;
+        }
+        shown[c] = k;
+        total[k] += pixels[c];
+    }
+    int order[256];
+    for (int k = 0; k < count; ++k) order[k] = k;
+    std::stable_sort(order, order + count, [&](int a, int b) { return total[a] > total[b]; });
+    int registerOfShown[256];
+    for (int r = 0; r < count; ++r) {
+        registerOfShown[order[r]] = r;
+        const int c = first[order[r]];
         out.put('#');
-        out.number(static_cast<unsigned>(c));
+        out.number(static_cast<unsigned>(r));
         out.append(";2;", 3);
         out.number(percent[c][0]);
         out.put(';');
@@ -59,6 +88,7 @@ void appendColours(OutputBuffer& out, const bool used[256], const uint8_t percen
         out.put(';');
         out.number(percent[c][2]);
     }
+    for (int c = 0; c < 256; ++c) registerOf[c] = shown[c] < 0 ? -1 : registerOfShown[shown[c]];
 }
 
 // Writes a non-negative number in decimal at p; returns the end.
@@ -129,20 +159,23 @@ void SixelEncoder::append(OutputBuffer& out, const uint8_t* frame, const uint8_t
     // picture column shows (a picture narrower than the screen) ends where it starts.
     for (int x = sx0; x < sx1; ++x) {
         start_[x] = part.marginLeft + std::max(columnStart_[static_cast<size_t>(x)], part.x0) - part.x0;
-        end_[x] = std::max(start_[x], part.marginLeft + std::min(columnEnd_[static_cast<size_t>(x)], part.x1) - part.x0);
+        end_[x] =
+            std::max(start_[x], part.marginLeft + std::min(columnEnd_[static_cast<size_t>(x)], part.x1) - part.x0);
     }
     auto startOf = [&](int x) { return start_[x]; };
     auto endOf = [&](int x) { return end_[x]; };
-    bool used[256] = {};
+    int pixels[256] = {};
     for (int y = sy0; y < sy1; ++y) {
         if (!std::binary_search(map_.sourceRow.begin() + part.y0, map_.sourceRow.begin() + part.y1, y)) continue;
         const uint8_t* row = frame + y * SCREEN_WIDTH;
         const uint8_t* before = previous ? previous + y * SCREEN_WIDTH : nullptr;
         for (int x = sx0; x < sx1; ++x)
-            if (endOf(x) > startOf(x) && !(before && before[x] == row[x])) used[row[x]] = true;
+            if (endOf(x) > startOf(x) && !(before && shownKey(percent, before[x]) == shownKey(percent, row[x])))
+                ++pixels[row[x]];
     }
     appendHeader(out, part);
-    appendColours(out, used, percent);
+    int registerOf[256];
+    appendColours(out, pixels, percent, registerOf);
     for (int bandTop = 0; bandTop < height; bandTop += 6) {
         // The band's rows grouped by the screen row they show: each screen pixel is looked at once.
         int groupRow[6], groupBits[6], groups = 0;
@@ -167,13 +200,14 @@ void SixelEncoder::append(OutputBuffer& out, const uint8_t* frame, const uint8_t
             for (int g = 0; g < groups; ++g) {
                 const int at = groupRow[g] * SCREEN_WIDTH + x;
                 const uint8_t c = frame[at];
-                if (previous && previous[at] == c) continue;
+                if (previous && shownKey(percent, previous[at]) == shownKey(percent, c)) continue;
+                const auto r = static_cast<uint8_t>(registerOf[c]);
                 int k = firstOfColumn;
-                while (k < found && found_[k].colour != c) ++k;
+                while (k < found && found_[k].colour != r) ++k;
                 if (k < found) {
                     found_[k].bits = static_cast<uint8_t>(found_[k].bits | groupBits[g]);
                 } else {
-                    found_[found++] = {static_cast<uint16_t>(x), c, static_cast<uint8_t>(groupBits[g])};
+                    found_[found++] = {static_cast<uint16_t>(x), r, static_cast<uint8_t>(groupBits[g])};
                 }
             }
         }
@@ -237,29 +271,44 @@ void appendSixelPlain(OutputBuffer& out, const SixelMap& map, const uint8_t* fra
     auto pixel = [&](int x, int y) {
         if (x < part.marginLeft || y < part.marginTop) return -1;
         const int px = part.x0 + x - part.marginLeft, py = part.y0 + y - part.marginTop;
-        const int at = map.sourceRow[static_cast<size_t>(py)] * SCREEN_WIDTH + map.sourceColumn[static_cast<size_t>(px)];
-        return previous && previous[at] == frame[at] ? -1 : int{frame[at]};
+        const int at =
+            map.sourceRow[static_cast<size_t>(py)] * SCREEN_WIDTH + map.sourceColumn[static_cast<size_t>(px)];
+        return previous && shownKey(percent, previous[at]) == shownKey(percent, frame[at]) ? -1 : int{frame[at]};
     };
-    bool used[256] = {};
+    // Each screen pixel the image sets counted once, however many picture pixels show it.
+    int pixels[256] = {};
+    std::vector<bool> counted(SCREEN_SIZE);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (pixel(x, y) >= 0) used[pixel(x, y)] = true;
+        for (int x = 0; x < width; ++x) {
+            if (pixel(x, y) < 0) continue;
+            const int px = part.x0 + x - part.marginLeft, py = part.y0 + y - part.marginTop;
+            const size_t at = static_cast<size_t>(map.sourceRow[static_cast<size_t>(py)] * SCREEN_WIDTH +
+                                                  map.sourceColumn[static_cast<size_t>(px)]);
+            if (counted[at]) continue;
+            counted[at] = true;
+            ++pixels[pixel(x, y)];
+        }
     appendHeader(out, part);
-    appendColours(out, used, percent);
+    int registerOf[256];
+    appendColours(out, pixels, percent, registerOf);
+    int registers = 0;
+    for (int c = 0; c < 256; ++c) registers = std::max(registers, registerOf[c] + 1);
     std::vector<uint8_t> bits(static_cast<size_t>(width));
     for (int bandTop = 0; bandTop < height; bandTop += 6) {
         bool first = true;
-        for (int c = 0; c < 256; ++c) {
+        for (int reg = 0; reg < registers; ++reg) {
             int last = -1;
             for (int x = 0; x < width; ++x) {
                 uint8_t b = 0;
-                for (int r = 0; r < 6 && bandTop + r < height; ++r)
-                    if (pixel(x, bandTop + r) == c) b = static_cast<uint8_t>(b | 1 << r);
+                for (int r = 0; r < 6 && bandTop + r < height; ++r) {
+                    const int c = pixel(x, bandTop + r);
+                    if (c >= 0 && registerOf[c] == reg) b = static_cast<uint8_t>(b | 1 << r);
+                }
                 bits[static_cast<size_t>(x)] = b;
                 if (b) last = x;
             }
             if (last < 0) continue;
-            appendColourStart(out, first, c);
+            appendColourStart(out, first, reg);
             Runs runs(out);
             for (int x = 0; x <= last; ++x) runs.add(static_cast<char>('?' + bits[static_cast<size_t>(x)]), 1);
             runs.flush();

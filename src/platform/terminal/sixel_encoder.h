@@ -45,7 +45,7 @@ private:
         uint8_t colour, bits;
     };
     Sixel found_[6 * 320] = {}, sorted_[6 * 320] = {};
-    uint16_t entries_[256] = {};  // per colour, how many of the band's sixels it has
+    uint16_t entries_[256] = {};           // per colour, how many of the band's sixels it has
     int start_[320] = {}, end_[320] = {};  // per screen column, the image columns of the part it covers
 };
 
