@@ -119,6 +119,11 @@ TEST(SharpRgb, TheSameBytesAsTheWindowsEnlargement) {
         std::vector<Frame> frames;
         for (size_t i = 150; i < demoFrames().size(); i += 61) frames.push_back(demoFrames()[i]);
         frames.push_back(frames.back());
+        // One pixel at each edge of a row, and one inside another.
+        frames.push_back(frames.back());
+        frames.back().pixels[50 * SCREEN_WIDTH] ^= 1;
+        frames.back().pixels[50 * SCREEN_WIDTH + 319] ^= 1;
+        frames.back().pixels[120 * SCREEN_WIDTH + 200] ^= 1;
         frames.push_back(randomFrame(random));
         frames.push_back(randomFrame(random));
         for (size_t n = 0; n < frames.size(); ++n) {

@@ -96,9 +96,16 @@ void FrameEncoder::computeHalfRow(const uint8_t* frame, int halfRow, uint32_t* o
             }
         }
         const unsigned count = static_cast<unsigned>((x1 - x0) * (y1 - y0));
-        r = (r + count / 2) / count;
-        g = (g + count / 2) / count;
-        b = (b + count / 2) / count;
+        if (count == 4) {
+            // Two by two, as at half the screen's size: the same rounded quotient, without a division.
+            r = (r + 2) >> 2;
+            g = (g + 2) >> 2;
+            b = (b + 2) >> 2;
+        } else {
+            r = (r + count / 2) / count;
+            g = (g + count / 2) / count;
+            b = (b + count / 2) / count;
+        }
         out[layout_.left + px] = r << 16 | g << 8 | b;
     }
 }

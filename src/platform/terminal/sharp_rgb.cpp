@@ -39,10 +39,17 @@ void SharpRgb::scale(const uint8_t* frame, const uint32_t rgb[256], uint8_t* out
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         const uint8_t* source = frame + y * SCREEN_WIDTH;
         uint8_t* last = lastFrame_.data() + y * SCREEN_WIDTH;
-        if (sameColours && std::memcmp(source, last, SCREEN_WIDTH) == 0) continue;
-        std::memcpy(last, source, SCREEN_WIDTH);
+        // The columns that changed, first to last; the runs that read none of them stay as they are.
+        int first = 0, end = SCREEN_WIDTH;
+        if (sameColours) {
+            while (first < SCREEN_WIDTH && source[first] == last[first]) ++first;
+            if (first == SCREEN_WIDTH) continue;
+            while (source[end - 1] == last[end - 1]) --end;
+        }
+        std::memcpy(last + first, source + first, static_cast<size_t>(end - first));
         uint8_t* row = across_.data() + static_cast<size_t>(y) * rowBytes;
         for (const Run& run : runs_) {
+            if (run.tap.second < first || run.tap.first >= end) continue;
             const uint32_t a = rgb[source[run.tap.first]];
             uint8_t r = static_cast<uint8_t>(a >> 16), g = static_cast<uint8_t>(a >> 8), b = static_cast<uint8_t>(a);
             if (run.tap.weight) {

@@ -9,7 +9,7 @@
 #include "platform/common/sharp_scale.h"
 
 // The same pixels as SharpScaler::scale, as R, G, B bytes. Each screen row is enlarged across
-// once, and only when it or its colours changed since the last call; the picture's rows are then
+// once, and only where it or its colours changed since the last call; the picture's rows are then
 // copies of those rows, or blends of two where a row's edge falls between two screen rows.
 class SharpRgb {
 public:

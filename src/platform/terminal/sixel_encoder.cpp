@@ -164,14 +164,15 @@ void SixelEncoder::append(OutputBuffer& out, const uint8_t* frame, const uint8_t
     }
     auto startOf = [&](int x) { return start_[x]; };
     auto endOf = [&](int x) { return end_[x]; };
+    uint32_t key[256];
+    for (int c = 0; c < 256; ++c) key[c] = shownKey(percent, c);
     int pixels[256] = {};
     for (int y = sy0; y < sy1; ++y) {
         if (!std::binary_search(map_.sourceRow.begin() + part.y0, map_.sourceRow.begin() + part.y1, y)) continue;
         const uint8_t* row = frame + y * SCREEN_WIDTH;
         const uint8_t* before = previous ? previous + y * SCREEN_WIDTH : nullptr;
         for (int x = sx0; x < sx1; ++x)
-            if (endOf(x) > startOf(x) && !(before && shownKey(percent, before[x]) == shownKey(percent, row[x])))
-                ++pixels[row[x]];
+            if (endOf(x) > startOf(x) && !(before && key[before[x]] == key[row[x]])) ++pixels[row[x]];
     }
     appendHeader(out, part);
     int registerOf[256];
@@ -200,7 +201,7 @@ void SixelEncoder::append(OutputBuffer& out, const uint8_t* frame, const uint8_t
             for (int g = 0; g < groups; ++g) {
                 const int at = groupRow[g] * SCREEN_WIDTH + x;
                 const uint8_t c = frame[at];
-                if (previous && shownKey(percent, previous[at]) == shownKey(percent, c)) continue;
+                if (previous && key[previous[at]] == key[c]) continue;
                 const auto r = static_cast<uint8_t>(registerOf[c]);
                 int k = firstOfColumn;
                 while (k < found && found_[k].colour != r) ++k;
