@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -92,6 +93,9 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
     const int master = process.terminal();
     const pid_t child = process.id();
 
+    // Room for a long measurement's output at once: growing it a doubling at a time would stall
+    // the reading while the program waits to write.
+    session.output.reserve(static_cast<size_t>(std::max(maxSeconds, 1.0) * 12e6));
     const double start = now();
     size_t nextKey = 0;
     char buffer[65536];
