@@ -297,6 +297,24 @@ TEST(ImageEncoder, PlainStepsSendTheSameBytes) {
     }
 }
 
+TEST(ImageEncoder, RandomScreensAndPalettesDecodeWhole) {
+    std::mt19937 random(27);
+    for (PictureProtocol protocol : {PictureProtocol::Sixel, PictureProtocol::Kitty}) {
+        ImageEncoder e;
+        e.resize(protocol, 160, 61, 10, 20);  // 1600 x 1200 for kitty, 1467 x 1100 for sixels
+        VtModel vt(160, 61);
+        int images = 0;
+        vt.onImage = [&](const VtImage&) { ++images; };
+        for (int n = 0; n < 3; ++n) {
+            const Frame f = randomFrame(random);
+            vt.feed({e.data(), e.encode(f.pixels.data(), f.dac)});
+            ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+        }
+        EXPECT_EQ(images, 3);
+        EXPECT_FALSE(vt.synchronized());
+    }
+}
+
 TEST(ImageEncoder, SixelsAfterTheFirstSendOnlyThePartThatChanged) {
     ImageEncoder e;
     e.resize(PictureProtocol::Sixel, 160, 50, 6, 13);

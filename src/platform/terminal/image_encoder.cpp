@@ -80,9 +80,10 @@ void ImageEncoder::resize(PictureProtocol protocol, int columns, int rows, int c
     } else {
         sixelMap_ = sharpSixelMap(layout_.width, layout_.height);
         sixel_.configure(sixelMap_);
-        // Per band and colour at most a run for every picture column, and the colours themselves.
+        // Per band at most six sixels a screen column, each a gap and a run of at most 12 bytes,
+        // and a register change of at most 11 for each of 256 colours; the colours themselves.
         const size_t bands = static_cast<size_t>(cellHeight_ + layout_.height + 5) / 6;
-        out_.reserve(bands * 256 * 8 + bands * static_cast<size_t>(layout_.width + cellWidth_) * 6 + 256 * 20 + 256);
+        out_.reserve(bands * (SCREEN_WIDTH * 6 * 12 + 256 * 11 + 1) + 256 * 20 + 256);
     }
     invalidate();
 }
