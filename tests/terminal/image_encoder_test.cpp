@@ -149,7 +149,9 @@ TEST(SixelEncoder, TheSameBytesAsThePlainTwin) {
         const SixelMap map = sharpSixelMap(width, height);
         SixelEncoder fast;
         fast.configure(map);
-        for (int round = 0; round < 6; ++round) {
+        // Random screens, all 256 colours in every band, at the smaller sizes, where the plain twin is quick.
+        const int rounds = width * height < 500000 ? 6 : 4;
+        for (int round = 0; round < rounds; ++round) {
             const Frame& now = round < 4 ? demoFrames()[200 + 37 * round] : randomFrame(random);
             const Frame& before = demoFrames()[199 + 37 * round];
             SixelPart part{0, 0, width, height, static_cast<int>(random() % 9), static_cast<int>(random() % 17)};

@@ -297,7 +297,13 @@ void appendSixelPlain(OutputBuffer& out, const SixelMap& map, const uint8_t* fra
     std::vector<uint8_t> bits(static_cast<size_t>(width));
     for (int bandTop = 0; bandTop < height; bandTop += 6) {
         bool first = true;
+        // The registers the band's pixels take, to look for no other.
+        bool inBand[256] = {};
+        for (int r = 0; r < 6 && bandTop + r < height; ++r)
+            for (int x = 0; x < width; ++x)
+                if (const int c = pixel(x, bandTop + r); c >= 0) inBand[registerOf[c]] = true;
         for (int reg = 0; reg < registers; ++reg) {
+            if (!inBand[reg]) continue;
             int last = -1;
             for (int x = 0; x < width; ++x) {
                 uint8_t b = 0;
