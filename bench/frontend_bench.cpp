@@ -1,8 +1,12 @@
-// The front ends' share of a frame: encoding a steady-state frame for a 160 x 50 terminal, turning
-// a screen into a window's pixels on the processor (the whole picture, and a frame's changes as the
+// The front ends' share of a frame: encoding steady-state frames for a 160 x 50 terminal (half
+// blocks, kitty and sixel images, each beside its floor: copying the bytes it sends), turning a
+// screen into a window's pixels on the processor (the whole picture, and a frame's changes as the
 // window paints them), and the web page's picture step against copying the bytes it hands the browser.
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -26,48 +30,136 @@
 namespace {
 
 #ifdef EMBERFLOW_BENCH_TERMINAL
-// Screens of frames 401 to 656, encoded in turn as the terminal front end does, with its byte
-// budget; the counter is the bytes a frame takes.
-void benchmarkTerminalFrame(benchmark::State& state) {
-    constexpr int FRAMES = 256, COLUMNS = 160, ROWS = 50;
-    runToSteadyState();
-    std::vector<uint8_t> screens(static_cast<size_t>(FRAMES) * SCREEN_SIZE);
-    for (int n = 0; n < FRAMES; ++n) {
-        runFrame();
-        std::memcpy(&screens[static_cast<size_t>(n) * SCREEN_SIZE], vgaMemory, SCREEN_SIZE);
-    }
-    FrameEncoder encoder;
-    encoder.resize(COLUMNS, ROWS, ColourMode::TrueColour);
-    encoder.setByteBudget(static_cast<size_t>(PICTURE_BYTES_PER_CELL * COLUMNS * ROWS));
-    encoder.encode(screens.data(), vgaDac);  // the first frame paints every cell
+constexpr int TERMINAL_FRAMES = 256, COLUMNS = 160, ROWS = 50;
+
+// The screens of frames 401 to 656, as the terminal front end encodes them in turn.
+const std::vector<uint8_t>& steadyScreens() {
+    static const std::vector<uint8_t> screens = [] {
+        runToSteadyState();
+        std::vector<uint8_t> s(static_cast<size_t>(TERMINAL_FRAMES) * SCREEN_SIZE);
+        for (int n = 0; n < TERMINAL_FRAMES; ++n) {
+            runFrame();
+            std::memcpy(&s[static_cast<size_t>(n) * SCREEN_SIZE], vgaMemory, SCREEN_SIZE);
+        }
+        return s;
+    }();
+    return screens;
+}
+const uint8_t* screen(int n) { return &steadyScreens()[static_cast<size_t>(n) * SCREEN_SIZE]; }
+
+// The floor of a frame that sends bytes: copying that many bytes, frame by frame, from a buffer
+// as large as the largest frame into another (what writing them to the terminal at least costs).
+void copyFloor(benchmark::State& state, const std::vector<size_t>& sizes) {
+    const size_t largest = *std::max_element(sizes.begin(), sizes.end());
+    std::vector<char> from(largest, 7), to(largest);
     size_t bytes = 0;
-    int n = 1;
+    size_t n = 0;
     for (auto _ : state) {
-        bytes += encoder.encode(&screens[static_cast<size_t>(n) * SCREEN_SIZE], vgaDac);
-        n = (n + 1) % FRAMES;
+        benchmark::DoNotOptimize(from.data());
+        std::memcpy(to.data(), from.data(), sizes[n]);
+        benchmark::DoNotOptimize(to.data());
+        bytes += sizes[n];
+        n = (n + 1) % sizes.size();
     }
     state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 
-// The same screens as images for a 160 x 50 terminal: kitty graphics on 9 x 21 cells (1280 x 1000,
-// deflated) and sixels on 6 x 13 cells (960 x 600); the counter is the bytes a frame takes.
-void benchmarkTerminalImage(benchmark::State& state, PictureProtocol protocol, int cellWidth, int cellHeight) {
-    constexpr int FRAMES = 64, COLUMNS = 160, ROWS = 50;
-    runToSteadyState();
-    std::vector<uint8_t> screens(static_cast<size_t>(FRAMES) * SCREEN_SIZE);
-    for (int n = 0; n < FRAMES; ++n) {
-        runFrame();
-        std::memcpy(&screens[static_cast<size_t>(n) * SCREEN_SIZE], vgaMemory, SCREEN_SIZE);
-    }
-    ImageEncoder encoder;
-    encoder.resize(protocol, COLUMNS, ROWS, cellWidth, cellHeight);
+// Half blocks for a 160 x 50 terminal in 24-bit colour, every change sent (the pacing while the
+// terminal keeps up), or with the byte budget (while it lags); the counter is the bytes a frame takes.
+void benchmarkTerminalFrame(benchmark::State& state, bool budget) {
+    steadyScreens();
+    FrameEncoder encoder;
+    encoder.resize(COLUMNS, ROWS, ColourMode::TrueColour);
+    if (budget) encoder.setByteBudget(static_cast<size_t>(PICTURE_BYTES_PER_CELL * COLUMNS * ROWS));
+    encoder.encode(screen(0), vgaDac);  // the first frame paints every cell
     size_t bytes = 0;
-    int n = 0;
+    int n = 1;
     for (auto _ : state) {
-        bytes += encoder.encode(&screens[static_cast<size_t>(n) * SCREEN_SIZE], vgaDac);
-        n = (n + 1) % FRAMES;
+        bytes += encoder.encode(screen(n), vgaDac);
+        n = (n + 1) % TERMINAL_FRAMES;
     }
     state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+
+// The sizes the half blocks' frames take with every change sent, for their floor.
+void benchmarkTerminalFrameFloor(benchmark::State& state) {
+    FrameEncoder encoder;
+    encoder.resize(COLUMNS, ROWS, ColourMode::TrueColour);
+    encoder.encode(screen(0), vgaDac);
+    std::vector<size_t> sizes;
+    for (int n = 1; n < TERMINAL_FRAMES; ++n) sizes.push_back(encoder.encode(screen(n), vgaDac));
+    copyFloor(state, sizes);
+}
+
+// What a terminal image frame sends: its escape sequences, and for kitty through shared memory
+// the picture's bytes too, which the terminal reads from there.
+size_t sentBytes(const ImageEncoder& encoder, size_t size) {
+    if (size == 0 || !encoder.sharedMemory()) return size;
+    return size + static_cast<size_t>(encoder.layout().width) * static_cast<size_t>(encoder.layout().height) * 3;
+}
+
+// The same screens as images for a 160 x 50 terminal: kitty graphics on 9 x 21 cells (1400 x 1050,
+// deflated in the escape sequences, or through shared memory) and sixels on 6 x 13 cells above the
+// last row (849 x 637, the part that changed). The shared-memory names are unlinked as a
+// terminal would. The counter is the bytes a frame sends.
+void benchmarkTerminalImage(benchmark::State& state, PictureProtocol protocol, int cellWidth, int cellHeight,
+                            bool shared) {
+    steadyScreens();
+    ImageEncoder encoder;
+    encoder.useSharedMemory(shared);
+    encoder.resize(protocol, COLUMNS, ROWS, cellWidth, cellHeight);
+    if (encoder.sharedMemory() != shared) {
+        state.SkipWithError("no shared memory");
+        return;
+    }
+    encoder.encode(screen(0), vgaDac);
+    auto unlinkName = [&](size_t size) {
+        if (!size || !shared) return;
+        const std::string text(encoder.data(), size);
+        const size_t semicolon = text.rfind(';');
+        std::string name;
+        uint32_t v = 0;
+        int bits = 0;
+        static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (size_t i = semicolon + 1; i < text.size() && digits.find(text[i]) != std::string::npos; ++i) {
+            v = v << 6 | static_cast<uint32_t>(digits.find(text[i]));
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                name += static_cast<char>(v >> bits & 0xFF);
+            }
+        }
+        shm_unlink(name.c_str());
+    };
+    unlinkName(encoder.size());
+    size_t bytes = 0;
+    int n = 1;
+    for (auto _ : state) {
+        const size_t size = encoder.encode(screen(n), vgaDac);
+        bytes += sentBytes(encoder, size);
+        state.PauseTiming();
+        unlinkName(size);
+        state.ResumeTiming();
+        n = (n + 1) % TERMINAL_FRAMES;
+    }
+    state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+
+// The sizes of those frames' bytes, for their floor.
+void benchmarkTerminalImageFloor(benchmark::State& state, PictureProtocol protocol, int cellWidth, int cellHeight,
+                                 bool shared) {
+    ImageEncoder encoder;
+    encoder.useSharedMemory(false);
+    encoder.resize(protocol, COLUMNS, ROWS, cellWidth, cellHeight);
+    encoder.encode(screen(0), vgaDac);
+    std::vector<size_t> sizes;
+    const size_t picture = static_cast<size_t>(encoder.layout().width) * static_cast<size_t>(encoder.layout().height) * 3;
+    for (int n = 1; n < TERMINAL_FRAMES; ++n) {
+        const size_t size = encoder.encode(screen(n), vgaDac);
+        // Through shared memory a frame is the picture and about a hundred bytes of escape sequence.
+        sizes.push_back(shared ? picture + 120 : size);
+    }
+    copyFloor(state, sizes);
 }
 #endif
 
@@ -193,9 +285,19 @@ void registerFrontEndBenchmarks() {
         benchmark::RegisterBenchmark((name + "/floor").c_str(), benchmarkPagePictureFloor, scale);
     }
 #ifdef EMBERFLOW_BENCH_TERMINAL
-    benchmark::RegisterBenchmark("terminalFrame", benchmarkTerminalFrame);
-    benchmark::RegisterBenchmark("terminalKittyFrame", benchmarkTerminalImage, PictureProtocol::Kitty, 9, 21);
-    benchmark::RegisterBenchmark("terminalSixelFrame", benchmarkTerminalImage, PictureProtocol::Sixel, 6, 13);
+    benchmark::RegisterBenchmark("terminalFrame", benchmarkTerminalFrame, false);
+    benchmark::RegisterBenchmark("terminalFrame/floor", benchmarkTerminalFrameFloor);
+    benchmark::RegisterBenchmark("terminalFrame/budget", benchmarkTerminalFrame, true);
+    benchmark::RegisterBenchmark("terminalKittyFrame", benchmarkTerminalImage, PictureProtocol::Kitty, 9, 21, true);
+    benchmark::RegisterBenchmark("terminalKittyFrame/floor", benchmarkTerminalImageFloor, PictureProtocol::Kitty, 9,
+                                 21, true);
+    benchmark::RegisterBenchmark("terminalKittyFrame/remote", benchmarkTerminalImage, PictureProtocol::Kitty, 9, 21,
+                                 false);
+    benchmark::RegisterBenchmark("terminalKittyFrame/remote/floor", benchmarkTerminalImageFloor,
+                                 PictureProtocol::Kitty, 9, 21, false);
+    benchmark::RegisterBenchmark("terminalSixelFrame", benchmarkTerminalImage, PictureProtocol::Sixel, 6, 13, false);
+    benchmark::RegisterBenchmark("terminalSixelFrame/floor", benchmarkTerminalImageFloor, PictureProtocol::Sixel, 6,
+                                 13, false);
 #endif
 #ifdef EMBERFLOW_BENCH_WINDOW
     benchmark::RegisterBenchmark("rgbFrame", benchmarkRgbFrame);

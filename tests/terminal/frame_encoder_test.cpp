@@ -350,3 +350,36 @@ TEST(FrameEncoderBudget, LargestChangesGoFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameEncoder, HalfCellsKeptFromTheLastFrameSendTheSameBytesAsAveragedAfresh) {
+    struct Case {
+        int columns, rows;
+        ColourMode mode;
+        size_t budget;
+    };
+    const Case cases[] = {
+        {160, 50, ColourMode::TrueColour, 0},     // two by two screen pixels a half cell
+        {100, 30, ColourMode::TrueColour, 0},     // ranges of other sizes
+        {213, 61, ColourMode::Palette256, 0},     // more half cells than pixels across
+        {160, 50, ColourMode::TrueColour, 9000},  // under a byte budget
+    };
+    for (const Case& c : cases) {
+        FrameEncoder kept, fresh;
+        kept.resize(c.columns, c.rows, c.mode);
+        fresh.resize(c.columns, c.rows, c.mode);
+        fresh.usePlainSteps(true);
+        kept.setByteBudget(c.budget);
+        fresh.setByteBudget(c.budget);
+        for (size_t i = 0; i < demoFrames().size(); i += 3) {
+            Frame f = demoFrames()[i];
+            if (i % 60 == 30) f.dac[f.pixels[32000]][1] ^= 5;  // a colour changes, the pixels do not
+            const std::string a(kept.data(), kept.encode(f.pixels.data(), f.dac));
+            const std::string b(fresh.data(), fresh.encode(f.pixels.data(), f.dac));
+            ASSERT_EQ(a, b) << c.columns << "x" << c.rows << " frame " << i;
+        }
+    }
+}
+
+}  // namespace

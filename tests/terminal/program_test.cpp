@@ -12,10 +12,12 @@
 
 #include "driver/demo.h"
 #include "platform/terminal/frame_encoder.h"
+#include "platform/common/sharp_scale.h"
 #include "platform/terminal/image_encoder.h"
 #include "platform/terminal/screen_escapes.h"
 #include "platform/terminal/terminal_probe.h"
 #include "pty_session.h"
+#include "vga/host.h"
 #include "vt_model.h"
 
 namespace {
@@ -191,61 +193,124 @@ TEST(Program, OutputThatIsNotATerminalGetsOneLineAndStatusOne) {
 
 namespace {
 
+// Whether a picture is the sharp enlargement of some screen: the pixels that show one screen
+// pixel alone give the screen's colours, and each pixel is what the enlargement makes of them
+// (the window's blend for kitty, the nearest screen pixel for sixels). Returns the share of the
+// picture's pixels that could be checked, or -1 at the first that is wrong.
+double sharpShare(const std::vector<uint32_t>& picture, int width, int height, bool nearest) {
+    std::vector<int64_t> screen(SCREEN_SIZE, -1);
+    auto at = [&](int x, int y) { return picture[static_cast<size_t>(y) * width + x]; };
+    if (nearest) {
+        const SixelMap map = sharpSixelMap(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                int64_t& s = screen[static_cast<size_t>(map.sourceRow[y] * SCREEN_WIDTH + map.sourceColumn[x])];
+                if (s < 0) s = at(x, y);
+                if (s != at(x, y)) return -1;
+            }
+        return 1;
+    }
+    const auto columns = sharpTaps(SCREEN_WIDTH, width), rows = sharpTaps(SCREEN_HEIGHT, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (!columns[x].weight && !rows[y].weight)
+                screen[static_cast<size_t>(rows[y].first * SCREEN_WIDTH + columns[x].first)] = at(x, y);
+    auto mix = [](int64_t a, int64_t b, uint32_t w) {
+        uint32_t out = 0;
+        for (int shift = 16; shift >= 0; shift -= 8)
+            out = out << 8 | (((a >> shift & 0xFF) * (256 - w) + (b >> shift & 0xFF) * w) >> 8);
+        return int64_t{out};
+    };
+    size_t checked = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto &cx = columns[x], &ry = rows[y];
+            auto pixel = [&](int sy, int sx) { return screen[static_cast<size_t>(sy * SCREEN_WIDTH + sx)]; };
+            const int64_t a = pixel(ry.first, cx.first), b = pixel(ry.first, cx.second);
+            const int64_t c = pixel(ry.second, cx.first), d = pixel(ry.second, cx.second);
+            if (a < 0 || b < 0 || c < 0 || d < 0) continue;
+            ++checked;
+            if (mix(mix(a, b, cx.weight), mix(c, d, cx.weight), ry.weight) != at(x, y)) return -1;
+        }
+    return static_cast<double>(checked) / (static_cast<double>(width) * height);
+}
+
 TEST(Program, ImagesWhereTheTerminalShowsThem) {
     struct Case {
         const char* what;
         const PtyTerminal& terminal;
         std::vector<std::string> arguments;
         PictureProtocol protocol;
-        int scale;  // the whole-number enlargement in 100 x 30 cells
+        bool shared;  // kitty images through shared memory
     };
     const Case cases[] = {
-        {"kitty", KITTY_TERMINAL, {}, PictureProtocol::Kitty, 2},  // 9 x 21 cells: 900 x 630 pixels
-        {"xterm -ti vt340",
-         SIXEL_TERMINAL,
-         {},
-         PictureProtocol::Sixel,
-         1},  // 6 x 13 cells: 600 x 377 above the last row
-        {"--sixel where kitty graphics are shown too", KITTY_AND_SIXEL, {"--sixel"}, PictureProtocol::Sixel, 2},
-        {"--blocks on kitty", KITTY_TERMINAL, {"--blocks"}, PictureProtocol::Blocks, 0},
+        {"kitty", KITTY_TERMINAL, {}, PictureProtocol::Kitty, true},  // 9 x 21 cells: 840 x 630 of 900 x 630
+        {"kitty across a network", REMOTE_KITTY_TERMINAL, {}, PictureProtocol::Kitty, false},
+        {"xterm -ti vt340", SIXEL_TERMINAL, {}, PictureProtocol::Sixel, false},  // 6 x 13: 503 x 377 of 600 x 377
+        {"--sixel where kitty graphics are shown too", KITTY_AND_SIXEL, {"--sixel"}, PictureProtocol::Sixel, false},
+        {"--blocks on kitty", KITTY_TERMINAL, {"--blocks"}, PictureProtocol::Blocks, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> argv = {PROGRAM};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        PtySession s = runInPty(argv, 100, 30, RUN_DIRECTORY, {"COLORTERM=truecolor"}, {{3.0, "x"}}, 20, 0, c.terminal);
-        ASSERT_TRUE(s.exited) << "ended by signal " << s.exitSignal;
-        EXPECT_EQ(s.exitStatus, 0);
         VtModel vt(100, 30);
-        int images = 0, bright = 0;
         ImageEncoder expected;
         const bool sixel = c.protocol == PictureProtocol::Sixel;
         expected.resize(c.protocol, 100, 30, c.terminal.cellWidth, c.terminal.cellHeight);
         const ImageLayout& l = expected.layout();
+        // The terminal's pixels, as the images leave them.
+        const int areaWidth = 100 * c.terminal.cellWidth, areaHeight = 30 * c.terminal.cellHeight;
+        std::vector<uint32_t> area(static_cast<size_t>(std::max(areaWidth * areaHeight, 0)), VtImage::NOT_SET);
+        int images = 0, bright = 0, checkedPictures = 0;
+        double share = 1;
         vt.onImage = [&](const VtImage& image) {
             ++images;
-            ASSERT_EQ(l.scaleX, c.scale);
-            ASSERT_EQ(l.scaleY, c.scale);
-            ASSERT_EQ(image.column, l.column);
-            ASSERT_EQ(image.row, l.row);
-            // A sixel image starts at its cell, with the offset as a margin left as it was.
-            const int x0 = sixel ? l.offsetX : 0, y0 = sixel ? l.offsetY : 0;
-            ASSERT_EQ(image.width, x0 + l.width);
-            ASSERT_EQ(image.height, y0 + l.height);
-            // A whole-number enlargement: each screen pixel a block of one colour.
-            for (int y = y0; y < image.height; ++y)
-                for (int x = x0; x < image.width; ++x)
-                    ASSERT_EQ(image.at(x, y),
-                              image.at(x0 + (x - x0) / l.scaleX * l.scaleX, y0 + (y - y0) / l.scaleY * l.scaleY))
-                        << x << "," << y;
-            for (int x = x0; x < image.width; x += l.scaleX) bright += (image.at(x, y0 + l.height / 2) >> 16) > 200;
+            const int left = image.column * c.terminal.cellWidth + image.offsetX;
+            const int top = image.row * c.terminal.cellHeight + image.offsetY;
+            if (!sixel) {
+                // Each kitty image is the whole picture, where the layout puts it.
+                ASSERT_EQ(left, l.left);
+                ASSERT_EQ(top, l.top);
+                ASSERT_EQ(image.width, l.width);
+                ASSERT_EQ(image.height, l.height);
+            }
+            ASSERT_LE(left + image.width, areaWidth);
+            ASSERT_LE(top + image.height, areaHeight);
+            for (int y = 0; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x) {
+                    if (image.at(x, y) == VtImage::NOT_SET) continue;
+                    // Nothing outside the 4:3 picture.
+                    ASSERT_TRUE(left + x >= l.left && left + x < l.left + l.width && top + y >= l.top &&
+                                top + y < l.top + l.height)
+                        << left + x << "," << top + y;
+                    area[static_cast<size_t>(top + y) * areaWidth + left + x] = image.at(x, y);
+                }
+            // Every tenth picture as the terminal shows it then: the sharp enlargement of a screen.
+            if (images % 10 != 1) return;
+            std::vector<uint32_t> picture(static_cast<size_t>(l.width) * l.height);
+            for (int y = 0; y < l.height; ++y)
+                for (int x = 0; x < l.width; ++x)
+                    picture[static_cast<size_t>(y) * l.width + x] =
+                        area[static_cast<size_t>(l.top + y) * areaWidth + l.left + x];
+            const double s = sharpShare(picture, l.width, l.height, sixel);
+            ASSERT_GE(s, 0) << "picture " << images << " is not a sharp enlargement";
+            share = std::min(share, s);
+            ++checkedPictures;
+            for (int x = 0; x < l.width; ++x) bright += (picture[static_cast<size_t>(l.height / 2) * l.width + x] >> 16) > 200;
         };
-        vt.feed(s.output);
+        PtySession s = runInPty(argv, 100, 30, RUN_DIRECTORY, {"COLORTERM=truecolor"}, {{3.0, "x"}}, 20, 0, c.terminal,
+                                [&](std::string_view bytes) { vt.feed(bytes); });
+        ASSERT_TRUE(s.exited) << "ended by signal " << s.exitSignal;
+        EXPECT_EQ(s.exitStatus, 0);
         expectTerminalGivenBack(vt);
         if (c.protocol != PictureProtocol::Blocks) {
             EXPECT_GT(images, 10);
+            EXPECT_GT(checkedPictures, 1);
+            EXPECT_GT(share, 0.8);
             EXPECT_GT(bright, 0) << "no flames";
             EXPECT_EQ(vt.synchronizedFrames(), images);
+            EXPECT_EQ(vt.sharedImages(), c.shared ? images : 0);
         } else {
             EXPECT_EQ(images, 0);
             EXPECT_GT(vt.synchronizedFrames(), 10);
@@ -319,7 +384,11 @@ TEST(Program, TerminalsItCannotUseGetOneLine) {
             const bool kitty = c.arguments[0] == "--kitty" && c.environment.empty();
             const std::string queries =
                 std::string(QUERY_SCREEN) + terminalQuery(kitty) + std::string(QUERY_SCREEN_END);
-            EXPECT_EQ(s.output, queries + std::string(RESTORE_FROM_MAIN) + line);
+            // The shared-memory query names an object after the process: it is left out here.
+            std::string output = s.output;
+            if (const size_t at = output.find("\x1b_Gi=32,"); at != std::string::npos)
+                output.erase(at, output.find("\x1b\\", at) + 2 - at);
+            EXPECT_EQ(output, queries + std::string(RESTORE_FROM_MAIN) + line);
         }
         if (c.status == 2) {
             EXPECT_EQ(s.output, "emberflow-term: unknown option '--fast'\r\n" + line) << "more than the one mistake";
@@ -410,7 +479,8 @@ TEST(Program, ResizedBeforeTheFirstPictureItDrawsForTheNewSize) {
         PtyTerminal terminal;
         int resizeAfterRead;  // > 0: right after this reading of the size
     };
-    PtyTerminal before = PLAIN_TERMINAL, after = KITTY_TERMINAL;
+    // Kitty across a network: its images stay in the output, where the model reads them afterwards.
+    PtyTerminal before = PLAIN_TERMINAL, after = REMOTE_KITTY_TERMINAL;
     before.resizeColumns = after.resizeColumns = 120;
     before.resizeRows = after.resizeRows = 40;
     after.resizeAfterAnswers = true;
@@ -420,7 +490,7 @@ TEST(Program, ResizedBeforeTheFirstPictureItDrawsForTheNewSize) {
         {"blocks, resized after the first reading of the size", PLAIN_TERMINAL, 1},
         {"blocks, resized after the second reading", PLAIN_TERMINAL, 2},
         {"blocks, resized after the third reading", PLAIN_TERMINAL, 3},
-        {"kitty, resized after the second reading", KITTY_TERMINAL, 2},
+        {"kitty, resized after the second reading", REMOTE_KITTY_TERMINAL, 2},
     };
     // The sanitizers' runtime would refuse a library preloaded before it.
     const char* asan = std::getenv("ASAN_OPTIONS");

@@ -1,10 +1,11 @@
 // pty-run: runs a program in a pseudo-terminal and says how much it sent, to measure traffic.
 //   pty-run [--size COLSxROWS] [--seconds S] [--skip S] [--key SECONDS:TEXT]... [--env NAME=VALUE]...
-//           [--as plain|sixel|kitty] [--out FILE] -- PROGRAM [ARGS]
+//           [--as plain|sixel|kitty|kitty-remote] [--out FILE] -- PROGRAM [ARGS]
 // It types each key at its time, answers the program's queries as that kind of terminal does,
 // lets the program run --seconds (then ends it with SIGTERM), and prints the bytes and
 // synchronized frames (ESC [ ? 2026 h) sent after the first --skip seconds, and the processor
-// time the program used.
+// time the program used in those seconds (from /proc/PID/stat) and in all. As kitty it reads the
+// images the program puts in shared memory; as kitty-remote it answers as kitty across a network.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -21,7 +22,7 @@ namespace {
 int usage() {
     std::fputs(
         "usage: pty-run [--size COLSxROWS] [--seconds S] [--skip S] [--key SECONDS:TEXT]... "
-        "[--env NAME=VALUE]... [--as plain|sixel|kitty] [--out FILE] -- PROGRAM [ARGS]\n",
+        "[--env NAME=VALUE]... [--as plain|sixel|kitty|kitty-remote] [--out FILE] -- PROGRAM [ARGS]\n",
         stderr);
     return 2;
 }
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
                 terminal = &SIXEL_TERMINAL;
             } else if (kind == "kitty") {
                 terminal = &KITTY_TERMINAL;
+            } else if (kind == "kitty-remote") {
+                terminal = &REMOTE_KITTY_TERMINAL;
             } else {
                 return usage();
             }
@@ -95,6 +98,10 @@ int main(int argc, char** argv) {
     std::printf("%dx%d: %zu bytes in %.2f s: %.0f bytes/s, %zu frames, %.2f frames/s, %.0f bytes/frame\n", columns,
                 rows, s.countedBytes, span, static_cast<double>(s.countedBytes) / span, frames,
                 static_cast<double>(frames) / span, frames ? static_cast<double>(s.countedBytes) / frames : 0.0);
+    if (s.countedCpuSeconds >= 0)
+        std::printf("after the first %.2f s: processor time %.2f s in %.2f s: %.1f %% of a core\n", skip,
+                    s.countedCpuSeconds, span, 100 * s.countedCpuSeconds / span);
+    if (terminal->kittySharedMemory) std::printf("images read from shared memory: %zu\n", s.sharedImages);
     rusage used{};
     getrusage(RUSAGE_CHILDREN, &used);
     const double cpu = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +

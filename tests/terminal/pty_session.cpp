@@ -1,13 +1,19 @@
 // A program on a pseudo-terminal and a read loop: the program's side of a terminal, for tests and measurements.
 #include "pty_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -17,11 +23,62 @@ double now() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The processor time (user and system) process id has used, from /proc; -1 when not known.
+double cpuSeconds(pid_t id) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(id) + "/stat").c_str(), "r");
+    if (!f) return -1;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    if (!read) return -1;
+    // After "pid (name) ": state, then fields 4 to 13, then utime and stime (14 and 15).
+    const char* p = std::strrchr(line, ')');
+    unsigned long long user = 0, system = 0;
+    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+        return -1;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::string base64Name(std::string_view text) {
+    std::string out;
+    uint32_t v = 0;
+    int bits = 0;
+    for (char ch : text) {
+        int d;
+        if (ch >= 'A' && ch <= 'Z') d = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z') d = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9') d = ch - '0' + 52;
+        else if (ch == '+') d = 62;
+        else if (ch == '/') d = 63;
+        else break;
+        v = v << 6 | static_cast<uint32_t>(d);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>(v >> bits & 0xFF);
+        }
+    }
+    return out;
+}
+
+// Reads a shared-memory object whole and unlinks it, as the terminal does; false when it is not there.
+bool takeSharedMemory(const std::string& name, std::string& bytes) {
+    const int fd = shm_open(name.c_str(), O_RDONLY, 0);
+    if (fd < 0) return false;
+    bytes.clear();
+    char buffer[65536];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    shm_unlink(name.c_str());
+    return true;
+}
+
 }  // namespace
 
 PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows, const std::string& directory,
                     const std::vector<std::string>& environment, const std::vector<PtyKey>& keys, double maxSeconds,
-                    double skipSeconds, const PtyTerminal& terminal) {
+                    double skipSeconds, const PtyTerminal& terminal,
+                    const std::function<void(std::string_view)>& onOutput) {
     PtySession session;
     Launch launch;
     launch.args = argv;
@@ -37,12 +94,18 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
     const int master = process.terminal();
     const pid_t child = process.id();
 
+    // Room for a long measurement's output at once: growing it a doubling at a time would stall
+    // the reading while the program waits to write.
+    session.output.reserve(static_cast<size_t>(std::max(maxSeconds, 1.0) * 12e6));
     const double start = now();
     size_t nextKey = 0;
     char buffer[65536];
     bool terminated = false;
     size_t scanned = 0;  // how far the output was searched for queries
-    bool kittyAsked = false, sizeAsked = false;
+    bool kittyAsked = false, sizeAsked = false, sharedRead = false;
+    size_t imagesScanned = 0;  // how far the output was searched for shared-memory images
+    double cpuAtSkip = -1;
+    std::string sharedBytes;
     std::string answer;  // to the queries, written once it is due
     double answerDue = 0;
     bool resizeDue = false;  // after the answer
@@ -73,7 +136,10 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
             ++nextKey;
         }
         if (!answer.empty() && elapsed >= answerDue && !writeAnswer()) break;
+        if (cpuAtSkip < 0 && elapsed >= skipSeconds) cpuAtSkip = cpuSeconds(child);
         if (!terminated && elapsed >= maxSeconds) {
+            const double cpu = cpuSeconds(child);
+            if (cpuAtSkip >= 0 && cpu >= 0) session.countedCpuSeconds = cpu - cpuAtSkip;
             kill(child, SIGTERM);
             terminated = true;
             session.seconds = elapsed;
@@ -85,6 +151,34 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
             if (elapsed < skipSeconds) session.countedStart = session.output.size() + static_cast<size_t>(n);
             if (elapsed >= skipSeconds && !terminated) session.countedBytes += static_cast<size_t>(n);
             session.output.append(buffer, static_cast<size_t>(n));
+            if (onOutput) onOutput(std::string_view(buffer, static_cast<size_t>(n)));
+            // Kitty commands that name shared memory: the query's pixel and the images, each read
+            // and unlinked once its command is whole.
+            while (terminal.kittySharedMemory) {
+                const size_t at = session.output.find("\x1b_G", imagesScanned);
+                if (at == std::string::npos) {
+                    imagesScanned = session.output.size() > 2 ? session.output.size() - 2 : 0;
+                    break;
+                }
+                const size_t end = session.output.find("\x1b\\", at);
+                if (end == std::string::npos) {
+                    imagesScanned = at;
+                    break;
+                }
+                imagesScanned = end + 2;
+                const std::string_view command = std::string_view(session.output).substr(at + 3, end - at - 3);
+                const size_t semicolon = command.find(';');
+                if (semicolon == std::string_view::npos) continue;
+                std::string keys(1, ',');
+                keys.append(command.data(), semicolon);
+                keys.push_back(',');
+                if (keys.find(",t=s,") == std::string::npos) continue;
+                const bool read = takeSharedMemory(base64Name(command.substr(semicolon + 1)), sharedBytes);
+                if (keys.find(",a=q,") != std::string::npos)
+                    sharedRead = sharedRead || read;
+                else
+                    session.sharedImages += read;
+            }
             // The queries, answered when the device attributes are asked for, as they come last.
             const size_t from = scanned > 16 ? scanned - 16 : 0;
             kittyAsked = kittyAsked || session.output.find("\x1b_Gi=31,", from) != std::string::npos;
@@ -99,6 +193,8 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
                 }
                 resizeDue = terminal.resizeColumns > 0 && terminal.resizeAfterAnswers;
                 if (kittyAsked && terminal.kitty) answer += "\x1b_Gi=31;OK\x1b\\";
+                if (sharedRead) answer += "\x1b_Gi=32;OK\x1b\\";
+                sharedRead = false;
                 if (sizeAsked && terminal.cellWidth > 0 && terminal.sizeInAnswer)
                     answer += "\x1b[6;" + std::to_string(terminal.cellHeight) + ";" +
                               std::to_string(terminal.cellWidth) + "t";

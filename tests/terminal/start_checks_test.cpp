@@ -60,8 +60,8 @@ TEST(StartChecks, AskedProtocolOnlyWhereTheTerminalShowsIt) {
         P protocol;
         std::optional<std::string> problem;
     };
-    const TerminalAnswers plain{true, false, false, 0, 0}, kitty{true, false, true, 9, 21},
-        sixel{true, true, false, 6, 13}, both{true, true, true, 9, 21};
+    const TerminalAnswers plain{true, false, false, false, 0, 0}, kitty{true, false, true, false, 9, 21},
+        sixel{true, true, false, false, 6, 13}, both{true, true, true, false, 9, 21};
     const std::string tryBlocks = "; try --blocks";
     const Case cases[] = {
         {"nothing asked, kitty answered", std::nullopt, kitty, true, false, P::Kitty, std::nullopt},

@@ -109,4 +109,32 @@ TEST(TerminalProbe, AnswersOfEachKindOfTerminal) {
     }
 }
 
+TEST(TerminalProbe, SharedMemoryOnlyWhereTheTerminalReadItsPixel) {
+    // The query names the object in base64, after the kitty query and before the cell size.
+    const std::string query = terminalQuery(true, "/emberflow-12-query");
+    const size_t at = query.find("\x1b_Gi=32,s=1,v=1,a=q,t=s,f=24;L2VtYmVyZmxvdy0xMi1xdWVyeQ==\x1b\\");
+    EXPECT_NE(at, std::string::npos) << query;
+    EXPECT_LT(query.find("i=31"), at);
+    EXPECT_GT(query.find("\x1b[16t"), at);
+    EXPECT_EQ(terminalQuery(true).find("t=s"), std::string::npos);
+    EXPECT_EQ(terminalQuery(false, "/emberflow-12-query").find("_G"), std::string::npos);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool kitty, shared;
+    };
+    const Case cases[] = {
+        {"kitty on this machine", "\x1b_Gi=31;OK\x1b\\\x1b_Gi=32;OK\x1b\\\x1b[?62;c", true, true},
+        {"kitty across a network", "\x1b_Gi=31;OK\x1b\\\x1b_Gi=32;EBADF:no such object\x1b\\\x1b[?62;c", true, false},
+        {"no answer to t=s", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", true, false},
+    };
+    for (const Case& c : cases) {
+        AnswerReader reader;
+        reader.feed(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        EXPECT_TRUE(reader.answers().complete) << c.what;
+        EXPECT_EQ(reader.answers().kitty, c.kitty) << c.what;
+        EXPECT_EQ(reader.answers().kittySharedMemory, c.shared) << c.what;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // The test terminal: a cell grid that applies the subset of VT sequences emberflow-term sends.
 #include "vt_model.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -338,6 +341,26 @@ void VtModel::kitty(std::string_view body) {
     bool ok = true;
     std::string bytes = base64Decode(kittyData_, ok);
     if (!ok) errors_.push_back("broken base64");
+    const std::string transmission = image.count("t") ? image["t"] : "d";
+    if (transmission == "s") {
+        // The data names a shared-memory object: read it whole and unlink it, as kitty does.
+        const std::string name = bytes;
+        const int fd = shm_open(name.c_str(), O_RDONLY, 0);
+        if (fd < 0) {
+            errors_.push_back("kitty shared memory " + name + " not there");
+            return;
+        }
+        bytes.clear();
+        char buffer[65536];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+        close(fd);
+        shm_unlink(name.c_str());
+        ++sharedImages_;
+        if (image.count("S") && std::to_string(bytes.size()) != image["S"]) errors_.push_back("kitty S= is not the size");
+    } else if (transmission != "d") {
+        errors_.push_back("kitty transmission other than d and s");
+        return;
+    }
     VtImage shown;
     shown.width = std::atoi(image["s"].c_str());
     shown.height = std::atoi(image["v"].c_str());

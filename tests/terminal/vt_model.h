@@ -34,7 +34,8 @@ struct VtImage {
 // private modes 25, 1049 and 2026, and the controls CR, LF, BS. Output processing is off, as in
 // raw mode: LF goes down without a return. Writing the last column waits to wrap, as xterm does.
 // The start-up queries (kitty's graphics query, CSI 16 t, CSI c) are noted. Kitty graphics
-// (a=T, f=24, o=z, in chunks) and sixel images are decoded, each whole image handed to onImage.
+// (a=T, f=24, o=z in chunks, or t=s from shared memory) and sixel images are decoded, each whole
+// image handed to onImage.
 class VtModel {
 public:
     VtModel(int columns, int rows);
@@ -65,6 +66,8 @@ public:
     const std::vector<std::string>& errors() const { return errors_; }
     int queries() const { return queries_; }
     int images() const { return images_; }
+    // Kitty images read from shared memory (t=s), each object unlinked once read, as kitty does.
+    int sharedImages() const { return sharedImages_; }
     // Called with each image as it is completed.
     std::function<void(const VtImage&)> onImage;
 
@@ -87,7 +90,7 @@ private:
     VtColour foreground_, background_;
     bool alternate_ = false, cursorVisible_ = true, synchronized_ = false;
     int frames_ = 0;
-    int queries_ = 0, images_ = 0;
+    int queries_ = 0, images_ = 0, sharedImages_ = 0;
     std::string kittyKeys_, kittyData_;  // the chunks of a kitty image so far
     std::vector<std::string> errors_;
     std::string pending_;  // an incomplete sequence or UTF-8 character from the last feed

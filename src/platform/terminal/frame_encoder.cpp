@@ -2,6 +2,7 @@
 #include "platform/terminal/frame_encoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/common/rgb.h"
 #include "platform/terminal/cursor_moves.h"
@@ -65,6 +66,9 @@ void FrameEncoder::resize(int columns, int rows, ColourMode mode, bool blocks, i
     };
     ranges(layout_.width, SCREEN_WIDTH, xStart_, xEnd_);
     ranges(layout_.height, SCREEN_HEIGHT, yStart_, yEnd_);
+    halfCells_.assign(static_cast<size_t>(layout_.width) * static_cast<size_t>(layout_.height), 0);
+    lastFrame_.assign(SCREEN_SIZE, 0);
+    cacheValid_ = false;
     out_.reserve(cells * WORST_CELL_BYTES + sizeof SYNC_BEGIN + sizeof SYNC_END);
     invalidate();
 }
@@ -75,7 +79,7 @@ void FrameEncoder::invalidate() {
     cursorColumn_ = cursorRow_ = -1;
 }
 
-void FrameEncoder::computeHalfRow(const uint8_t* frame, int halfRow, uint32_t* out) const {
+void FrameEncoder::computeHalfRow(const uint8_t* frame, int halfRow, uint32_t* out) {
     int py = halfRow - layout_.top;
     if (py < 0 || py >= layout_.height) {
         std::fill(out, out + columns_, 0);
@@ -84,8 +88,22 @@ void FrameEncoder::computeHalfRow(const uint8_t* frame, int halfRow, uint32_t* o
     std::fill(out, out + layout_.left, 0);
     std::fill(out + layout_.left + layout_.width, out + columns_, 0);
     const int y0 = yStart_[py], y1 = yEnd_[py];
+    uint32_t* cached = halfCells_.data() + static_cast<size_t>(py) * static_cast<size_t>(layout_.width);
     for (int px = 0; px < layout_.width; ++px) {
         const int x0 = xStart_[px], x1 = xEnd_[px];
+        // Pixels as they were under the same colours: the value from the last frame.
+        if (cacheValid_) {
+            bool same = true;
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* now = frame + SCREEN_WIDTH * y;
+                const uint8_t* before = lastFrame_.data() + SCREEN_WIDTH * y;
+                for (int x = x0; x < x1; ++x) same &= now[x] == before[x];
+            }
+            if (same) {
+                out[layout_.left + px] = cached[px];
+                continue;
+            }
+        }
         unsigned r = 0, g = 0, b = 0;
         for (int y = y0; y < y1; ++y) {
             const uint8_t* pixel = frame + SCREEN_WIDTH * y;
@@ -96,10 +114,17 @@ void FrameEncoder::computeHalfRow(const uint8_t* frame, int halfRow, uint32_t* o
             }
         }
         const unsigned count = static_cast<unsigned>((x1 - x0) * (y1 - y0));
-        r = (r + count / 2) / count;
-        g = (g + count / 2) / count;
-        b = (b + count / 2) / count;
-        out[layout_.left + px] = r << 16 | g << 8 | b;
+        if (count == 4) {
+            // Two by two, as at half the screen's size: the same rounded quotient, without a division.
+            r = (r + 2) >> 2;
+            g = (g + 2) >> 2;
+            b = (b + 2) >> 2;
+        } else {
+            r = (r + count / 2) / count;
+            g = (g + count / 2) / count;
+            b = (b + count / 2) / count;
+        }
+        out[layout_.left + px] = cached[px] = r << 16 | g << 8 | b;
     }
 }
 
@@ -174,11 +199,16 @@ bool FrameEncoder::drawCell(uint32_t top, uint32_t bottom, Cell& cell, int maxCo
 size_t FrameEncoder::encode(const uint8_t* frame, const uint8_t dac[256][3]) {
     out_.clear();
     if (columns_ == 0 || rows_ == 0) return 0;
+    bool sameColours = cacheValid_;
     for (int i = 0; i < 256; ++i) {
-        red_[i] = dacTo8(dac[i][0]);
-        green_[i] = dacTo8(dac[i][1]);
-        blue_[i] = dacTo8(dac[i][2]);
+        const uint8_t r = dacTo8(dac[i][0]), g = dacTo8(dac[i][1]), b = dacTo8(dac[i][2]);
+        sameColours = sameColours && r == red_[i] && g == green_[i] && b == blue_[i];
+        red_[i] = r;
+        green_[i] = g;
+        blue_[i] = b;
     }
+    // The half cells of the last frame serve where its pixels are the same, unless the plain way is asked for.
+    cacheValid_ = sameColours && !plain_;
     std::fill(std::begin(histogram_), std::end(histogram_), 0);
     uint32_t* top = topRow_.data();
     uint32_t* bottom = bottomRow_.data();
@@ -196,13 +226,18 @@ size_t FrameEncoder::encode(const uint8_t* frame, const uint8_t dac[256][3]) {
             const Cell& shown = shown_[i];
             int debt = UNKNOWN_DEBT;
             if (shown.top != UNKNOWN) {
-                int e = std::max(perceivedError(shown.top, t), perceivedError(shown.bottom, b));
+                // Most cells show what they should: no error to weigh.
+                int e = shown.top == t && shown.bottom == b
+                            ? 0
+                            : std::max(perceivedError(shown.top, t), perceivedError(shown.bottom, b));
                 debt = e == 0 ? 0 : std::min(debt_[i] + e, MAX_DEBT);
             }
             debt_[i] = static_cast<uint16_t>(debt);
             ++histogram_[debt];
         }
     }
+    std::memcpy(lastFrame_.data(), frame, SCREEN_SIZE);
+    cacheValid_ = true;
     threshold_ = debtThreshold(histogram_, budget_, bytesPerCell_);
     // Letting halves take the pen's colour saves bytes; kept this small, it makes no visible bands.
     reuse_ = std::min(threshold_ / 4, MAX_REUSE);

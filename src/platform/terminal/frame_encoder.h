@@ -35,6 +35,8 @@ public:
     // The bytes a frame should stay within, about; 0 (the default) sends every change exactly.
     // Cells whose content is not known are always sent.
     void setByteBudget(size_t bytesPerFrame) { budget_ = bytesPerFrame; }
+    // Every half cell averaged afresh each frame, for the tests: the same bytes, the plain way.
+    void usePlainSteps(bool on) { plain_ = on; }
 
     // Replaces the buffer with the bytes that bring the terminal from what it shows to this
     // screen of palette indices under this DAC (6-bit components): nothing when no cell changes,
@@ -59,7 +61,7 @@ private:
     };
 
     size_t cellIndex(int column, int row) const { return static_cast<size_t>(row) * columns_ + column; }
-    void computeHalfRow(const uint8_t* frame, int halfRow, uint32_t* out) const;
+    void computeHalfRow(const uint8_t* frame, int halfRow, uint32_t* out);
     bool near(uint32_t a, uint32_t b) const;
     int penCost(uint32_t foreground, uint32_t background) const;
     // Writes a cell at the cursor if it costs at most maxCost bytes (any cost when negative).
@@ -82,6 +84,11 @@ private:
     // Source pixel ranges [start, end) of each picture column and half-cell row.
     std::vector<int> xStart_, xEnd_, yStart_, yEnd_;
     uint8_t red_[256] = {}, green_[256] = {}, blue_[256] = {};
+    // The picture's half cells of the last frame, and its screen: a half cell whose pixels and
+    // colours are the same is not averaged again (the plain way, plain_, averages every one).
+    std::vector<uint32_t> halfCells_;
+    std::vector<uint8_t> lastFrame_;
+    bool cacheValid_ = false, plain_ = false;
     uint32_t foreground_ = UNKNOWN, background_ = UNKNOWN;
     int cursorColumn_ = -1, cursorRow_ = -1;  // -1: not known
     OutputBuffer out_;

@@ -1,11 +1,14 @@
-// Kitty graphics (zlib-deflated RGB, in base64 chunks) and sixel bands of the enlarged screen.
+// Kitty graphics (RGB deflated in base64 chunks, or in shared memory) and sixel images of the
+// sharply enlarged screen.
 #include "platform/terminal/image_encoder.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "platform/common/layout.h"
 #include "platform/common/rgb.h"
 #include "vga/host.h"
 
@@ -38,121 +41,120 @@ void appendBase64(OutputBuffer& out, const uint8_t* data, size_t size) {
     }
 }
 
-// n repeats of the sixel character c, run-length coded where that is shorter.
-void appendRun(OutputBuffer& out, int n, char c) {
-    if (n <= 3) {
-        for (int i = 0; i < n; ++i) out.put(c);
-        return;
-    }
-    out.put('!');
-    out.number(static_cast<unsigned>(n));
-    out.put(c);
-}
-
 }  // namespace
 
 ImageLayout imageLayout(int areaWidth, int areaHeight, int cellWidth, int cellHeight) {
     ImageLayout layout;
-    const int maxX = areaWidth / SCREEN_WIDTH, maxY = areaHeight / SCREEN_HEIGHT;
-    if (maxX < 1 || maxY < 1 || cellWidth < 1 || cellHeight < 1) {
-        layout.width = layout.height = 0;
-        return layout;
-    }
-    for (int sy = maxY; sy >= 1; --sy) {
-        const int sx = std::max((5 * sy + 3) / 6, 1);
-        if (sx <= maxX || sy == 1) {
-            layout.scaleX = std::min(sx, maxX);
-            layout.scaleY = sy;
-            break;
-        }
-    }
-    layout.width = SCREEN_WIDTH * layout.scaleX;
-    layout.height = SCREEN_HEIGHT * layout.scaleY;
-    const int left = (areaWidth - layout.width) / 2, top = (areaHeight - layout.height) / 2;
-    layout.column = left / cellWidth;
-    layout.offsetX = left % cellWidth;
-    layout.row = top / cellHeight;
-    layout.offsetY = top % cellHeight;
+    if (cellWidth < 1 || cellHeight < 1 || areaWidth < 1 || areaHeight < 1) return layout;
+    const PictureRect rect = pictureRect(areaWidth, areaHeight);
+    if (rect.width < SCREEN_WIDTH || rect.height < SCREEN_WIDTH * 3 / 4) return layout;
+    layout.width = rect.width;
+    layout.height = rect.height;
+    layout.left = rect.x;
+    layout.top = rect.y;
+    layout.column = rect.x / cellWidth;
+    layout.offsetX = rect.x % cellWidth;
+    layout.row = rect.y / cellHeight;
+    layout.offsetY = rect.y % cellHeight;
     return layout;
 }
 
 void ImageEncoder::resize(PictureProtocol protocol, int columns, int rows, int cellWidth, int cellHeight) {
     protocol_ = protocol;
+    cellWidth_ = std::max(cellWidth, 1);
+    cellHeight_ = std::max(cellHeight, 1);
     const int areaRows = protocol == PictureProtocol::Sixel ? std::max(rows - 1, 0) : rows;
     layout_ = imageLayout(columns * cellWidth, areaRows * cellHeight, cellWidth, cellHeight);
     lastFrame_.assign(SCREEN_SIZE, 0);
     lastDac_.assign(256 * 3, 0);
-    const size_t pixels = static_cast<size_t>(layout_.width) * layout_.height;
-    if (protocol == PictureProtocol::Kitty) {
+    const size_t pixels = static_cast<size_t>(layout_.width) * static_cast<size_t>(layout_.height);
+    shared_.close();
+    if (layout_.width == 0) {
+        out_.reserve(256);
+    } else if (protocol == PictureProtocol::Kitty) {
+        sharpRgb_.configure(layout_.width, layout_.height);
         rgb_.assign(pixels * 3, 0);
         compressed_.assign(compressBound(static_cast<uLong>(rgb_.size())), 0);
         out_.reserve(compressed_.size() / 3 * 4 + 4 + (compressed_.size() / KITTY_CHUNK + 2) * 64 + 256);
+        if (sharedMemory_) sharedMemory_ = shared_.open(pixels * 3);
     } else {
-        bits_.assign(256 * SCREEN_WIDTH, 0);
-        // Per band and colour at most a run for every screen column, and the colours themselves.
-        const size_t bands = static_cast<size_t>(layout_.offsetY + layout_.height + 5) / 6;
-        out_.reserve(bands * 256 * (8 + SCREEN_WIDTH * 6) / 4 + 256 * 20 + 256);
+        sixelMap_ = sharpSixelMap(layout_.width, layout_.height);
+        sixel_.configure(sixelMap_);
+        // Per band at most six sixels a screen column, each a gap and a run of at most 12 bytes,
+        // and a register change of at most 11 for each of 256 colours; the colours themselves.
+        const size_t bands = static_cast<size_t>(cellHeight_ + layout_.height + 5) / 6;
+        out_.reserve(bands * (SCREEN_WIDTH * 6 * 12 + 256 * 11 + 1) + 256 * 20 + 256);
     }
     invalidate();
 }
 
 void ImageEncoder::invalidate() { known_ = false; }
 
-void ImageEncoder::cursorToImage() {
+bool ImageEncoder::useSharedMemory(bool on) {
+    sharedMemory_ = on;
+    shared_.close();
+    if (on && protocol_ == PictureProtocol::Kitty && layout_.width > 0)
+        sharedMemory_ = shared_.open(static_cast<size_t>(layout_.width) * static_cast<size_t>(layout_.height) * 3);
+    return sharedMemory_ == on;
+}
+
+void ImageEncoder::cursorTo(int column, int row) {
     out_.append("\x1b[", 2);
-    out_.number(static_cast<unsigned>(layout_.row + 1));
+    out_.number(static_cast<unsigned>(row + 1));
     out_.put(';');
-    out_.number(static_cast<unsigned>(layout_.column + 1));
+    out_.number(static_cast<unsigned>(column + 1));
     out_.put('H');
 }
 
 size_t ImageEncoder::encode(const uint8_t* frame, const uint8_t dac[256][3], bool force) {
     out_.clear();
     if (layout_.width == 0) return 0;
-    if (known_ && !force && std::memcmp(lastFrame_.data(), frame, SCREEN_SIZE) == 0 &&
-        std::memcmp(lastDac_.data(), dac, 256 * 3) == 0)
-        return 0;
+    const bool sameDac = std::memcmp(lastDac_.data(), dac, 256 * 3) == 0;
+    if (known_ && !force && sameDac && std::memcmp(lastFrame_.data(), frame, SCREEN_SIZE) == 0) return 0;
+    const bool whole = !known_ || force || !sameDac;
     if (!known_) out_.append(CLEAR_BLACK, sizeof CLEAR_BLACK - 1);
+    // Synchronized output (DEC private mode 2026), where the terminal has it, shows no half-drawn image.
+    out_.append("\x1b[?2026h");
+    const bool sent = protocol_ == PictureProtocol::Kitty ? encodeKitty(frame, dac) : encodeSixel(frame, dac, whole);
+    if (!sent) {
+        out_.clear();
+        return 0;
+    }
+    out_.append("\x1b[?2026l");
     std::memcpy(lastFrame_.data(), frame, SCREEN_SIZE);
     std::memcpy(lastDac_.data(), dac, 256 * 3);
     known_ = true;
-    // Synchronized output (DEC private mode 2026), where the terminal has it, shows no half-drawn image.
-    out_.append("\x1b[?2026h");
-    if (protocol_ == PictureProtocol::Kitty) {
-        encodeKitty(frame);
-    } else {
-        encodeSixel(frame, dac);
-    }
-    out_.append("\x1b[?2026l");
     return out_.size();
 }
 
-void ImageEncoder::encodeKitty(const uint8_t* frame) {
+bool ImageEncoder::encodeKitty(const uint8_t* frame, const uint8_t dac[256][3]) {
     uint32_t colours[256];
-    uint8_t dac[256][3];
-    std::memcpy(dac, lastDac_.data(), sizeof dac);
     dacToRgb(dac, colours);
-    // One enlarged row, then its copies below.
     const size_t rowBytes = static_cast<size_t>(layout_.width) * 3;
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        uint8_t* row = rgb_.data() + static_cast<size_t>(y) * layout_.scaleY * rowBytes;
-        uint8_t* p = row;
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            const uint32_t c = colours[frame[y * SCREEN_WIDTH + x]];
-            for (int i = 0; i < layout_.scaleX; ++i) {
-                *p++ = static_cast<uint8_t>(c >> 16);
-                *p++ = static_cast<uint8_t>(c >> 8);
-                *p++ = static_cast<uint8_t>(c);
-            }
-        }
-        for (int i = 1; i < layout_.scaleY; ++i) std::memcpy(row + i * rowBytes, row, rowBytes);
+    auto scaleInto = [&](uint8_t* out) {
+        if (plain_)
+            sharpRgbPlain(frame, colours, layout_.width, layout_.height, out, rowBytes);
+        else
+            sharpRgb_.scale(frame, colours, out, rowBytes);
+    };
+    std::string name;
+    uLongf packed = 0;
+    if (sharedMemory_) {
+        uint8_t* buffer = shared_.next();
+        if (!buffer) return false;
+        scaleInto(buffer);
+        name = shared_.publish();
+        if (name.empty()) return false;
+    } else {
+        scaleInto(rgb_.data());
+        packed = static_cast<uLongf>(compressed_.size());
+        if (compress2(compressed_.data(), &packed, rgb_.data(), static_cast<uLong>(rgb_.size()), 1) != Z_OK)
+            return false;
     }
-    uLongf packed = static_cast<uLongf>(compressed_.size());
-    if (compress2(compressed_.data(), &packed, rgb_.data(), static_cast<uLong>(rgb_.size()), 1) != Z_OK) return;
 
-    cursorToImage();
+    cursorTo(layout_.column, layout_.row);
     // Image 1 in placement 1, replaced by each frame; the cursor stays, the terminal answers nothing.
-    out_.append("\x1b_Ga=T,f=24,o=z,i=1,p=1,q=2,C=1,s=");
+    out_.append(sharedMemory_ ? "\x1b_Ga=T,f=24,t=s,i=1,p=1,q=2,C=1,s=" : "\x1b_Ga=T,f=24,o=z,i=1,p=1,q=2,C=1,s=");
     out_.number(static_cast<unsigned>(layout_.width));
     out_.append(",v=");
     out_.number(static_cast<unsigned>(layout_.height));
@@ -160,6 +162,14 @@ void ImageEncoder::encodeKitty(const uint8_t* frame) {
     out_.number(static_cast<unsigned>(layout_.offsetX));
     out_.append(",Y=");
     out_.number(static_cast<unsigned>(layout_.offsetY));
+    if (sharedMemory_) {
+        out_.append(",S=");
+        out_.number(static_cast<unsigned>(rowBytes * static_cast<size_t>(layout_.height)));
+        out_.put(';');
+        appendBase64(out_, reinterpret_cast<const uint8_t*>(name.data()), name.size());
+        out_.append("\x1b\\", 2);
+        return true;
+    }
     const size_t chunkBytes = KITTY_CHUNK / 4 * 3;
     for (size_t at = 0; at < packed; at += chunkBytes) {
         const size_t n = std::min<size_t>(chunkBytes, packed - at);
@@ -168,70 +178,52 @@ void ImageEncoder::encodeKitty(const uint8_t* frame) {
         appendBase64(out_, compressed_.data() + at, n);
         out_.append("\x1b\\", 2);
     }
+    return true;
 }
 
-void ImageEncoder::encodeSixel(const uint8_t* frame, const uint8_t dac[256][3]) {
-    bool used[256] = {};
-    for (int i = 0; i < SCREEN_SIZE; ++i) used[frame[i]] = true;
-    const int width = layout_.offsetX + layout_.width, height = layout_.offsetY + layout_.height;
-    cursorToImage();
-    // Pixels no colour sets stay as they are: the black the terminal was cleared to.
-    out_.append("\x1bP0;1;0q\"1;1;");
-    out_.number(static_cast<unsigned>(width));
-    out_.put(';');
-    out_.number(static_cast<unsigned>(height));
-    for (int c = 0; c < 256; ++c) {
-        if (!used[c]) continue;
-        out_.put('#');
-        out_.number(static_cast<unsigned>(c));
-        out_.append(";2;", 3);
-        out_.number(static_cast<unsigned>(sixelPercent(dac[c][0])));
-        out_.put(';');
-        out_.number(static_cast<unsigned>(sixelPercent(dac[c][1])));
-        out_.put(';');
-        out_.number(static_cast<unsigned>(sixelPercent(dac[c][2])));
-    }
-    for (int bandTop = 0; bandTop < height; bandTop += 6) {
-        // Each colour's six bits per screen column; the enlarged columns repeat them.
-        bool inBand[256] = {};
-        for (int r = 0; r < 6; ++r) {
-            const int y = bandTop + r - layout_.offsetY;
-            if (y < 0 || y >= layout_.height) continue;
-            const uint8_t* source = frame + (y / layout_.scaleY) * SCREEN_WIDTH;
-            for (int x = 0; x < SCREEN_WIDTH; ++x) {
-                const int c = source[x];
-                if (!inBand[c]) {
-                    inBand[c] = true;
-                    std::memset(&bits_[static_cast<size_t>(c) * SCREEN_WIDTH], 0, SCREEN_WIDTH);
-                }
-                bits_[static_cast<size_t>(c) * SCREEN_WIDTH + x] |= static_cast<uint8_t>(1 << r);
-            }
+bool ImageEncoder::encodeSixel(const uint8_t* frame, const uint8_t dac[256][3], bool whole) {
+    // The screen pixels that changed, as a rectangle [x0, x1) x [y0, y1).
+    int x0 = 0, y0 = 0, x1 = SCREEN_WIDTH, y1 = SCREEN_HEIGHT;
+    if (!whole) {
+        x0 = SCREEN_WIDTH;
+        y0 = SCREEN_HEIGHT;
+        x1 = y1 = 0;
+        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+            const uint8_t* now = frame + y * SCREEN_WIDTH;
+            const uint8_t* before = lastFrame_.data() + y * SCREEN_WIDTH;
+            if (std::memcmp(now, before, SCREEN_WIDTH) == 0) continue;
+            int first = 0, last = SCREEN_WIDTH - 1;
+            while (now[first] == before[first]) ++first;
+            while (now[last] == before[last]) --last;
+            x0 = std::min(x0, first);
+            x1 = std::max(x1, last + 1);
+            y0 = std::min(y0, y);
+            y1 = y + 1;
         }
-        bool first = true;
-        for (int c = 0; c < 256; ++c) {
-            if (!inBand[c]) continue;
-            if (!first) out_.put('$');
-            first = false;
-            out_.put('#');
-            out_.number(static_cast<unsigned>(c));
-            const uint8_t* bits = &bits_[static_cast<size_t>(c) * SCREEN_WIDTH];
-            // The last column with a bit set: what follows it need not be sent.
-            int last = SCREEN_WIDTH - 1;
-            while (last >= 0 && bits[last] == 0) --last;
-            int run = layout_.offsetX;
-            char runChar = '?';
-            for (int x = 0; x <= last; ++x) {
-                const char ch = static_cast<char>('?' + bits[x]);
-                if (ch != runChar) {
-                    appendRun(out_, run, runChar);
-                    run = 0;
-                    runChar = ch;
-                }
-                run += layout_.scaleX;
-            }
-            appendRun(out_, run, runChar);
-        }
-        out_.put('-');
     }
-    out_.append("\x1b\\", 2);
+    // The picture's columns and rows that show them.
+    const std::vector<int>& columns = sixelMap_.sourceColumn;
+    const std::vector<int>& rows = sixelMap_.sourceRow;
+    SixelPart part{};
+    part.x0 = static_cast<int>(std::lower_bound(columns.begin(), columns.end(), x0) - columns.begin());
+    part.x1 = static_cast<int>(std::lower_bound(columns.begin(), columns.end(), x1) - columns.begin());
+    part.y0 = static_cast<int>(std::lower_bound(rows.begin(), rows.end(), y0) - rows.begin());
+    part.y1 = static_cast<int>(std::lower_bound(rows.begin(), rows.end(), y1) - rows.begin());
+    if (part.x1 <= part.x0 || part.y1 <= part.y0) return false;  // no pixel shown changed
+    // A sixel image starts at the top left of the cursor's cell; what lies before the part there
+    // is a margin left as it was.
+    const int left = layout_.left + part.x0, top = layout_.top + part.y0;
+    part.marginLeft = left % cellWidth_;
+    part.marginTop = top % cellHeight_;
+    uint8_t percent[256][3];
+    for (int c = 0; c < 256; ++c)
+        for (int k = 0; k < 3; ++k) percent[c][k] = static_cast<uint8_t>(sixelPercent(dac[c][k]));
+    cursorTo(left / cellWidth_, top / cellHeight_);
+    // A frame after a known one sets only the pixels that changed.
+    const uint8_t* previous = whole ? nullptr : lastFrame_.data();
+    if (plain_)
+        appendSixelPlain(out_, sixelMap_, frame, previous, percent, part);
+    else
+        sixel_.append(out_, frame, previous, percent, part);
+    return true;
 }

@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
         return fail(choice.problem);
     }
     settings.protocol = choice.protocol;
+    settings.kittySharedMemory = answers.kittySharedMemory;
 
     startHost(settings);
     // Without an image the demo shows its message on the text page, and the file is named after.

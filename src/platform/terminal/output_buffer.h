@@ -67,6 +67,11 @@ public:
         }
     }
 
+    // Room for size bytes at the end, to be written and then kept with advance(); nullptr (and
+    // overflowed) when there is none.
+    char* tail(size_t size) { return room(size) ? bytes_.data() + used_ : nullptr; }
+    void advance(size_t size) { used_ += size; }
+
 private:
     bool room(size_t size) {
         if (used_ + size <= bytes_.size()) return true;

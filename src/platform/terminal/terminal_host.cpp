@@ -79,6 +79,7 @@ void TerminalHost::start(const HostSettings& settings) {
     cellWidth_ = settings.cellWidth;
     cellHeight_ = settings.cellHeight;
     pacing_ = PicturePacing(settings.pacing);
+    if (settings.protocol == PictureProtocol::Kitty) imageEncoder_.useSharedMemory(settings.kittySharedMemory);
     takeSize();
     resizePicture();
     textOut_.reserve(16384);
@@ -90,6 +91,7 @@ void TerminalHost::start(const HostSettings& settings) {
 void TerminalHost::finish() {
     if (shownMode_ == TEXT_MODE) textEncoder_.finish(textPage, cursorRow, textOut_);
     textOut_.flush();
+    imageEncoder_.useSharedMemory(false);  // its files in /dev/shm go
     tty::end();
     writeStats();
 }
@@ -113,6 +115,7 @@ void TerminalHost::keepKeysForShell() {
 // Ends the program as the signal does, with the terminal given back.
 void TerminalHost::quit(int signal) {
     textOut_.flush();
+    imageEncoder_.useSharedMemory(false);
     writeStats();
     tty::quitBySignal(signal);
 }
@@ -212,6 +215,7 @@ void TerminalHost::redrawAll() {
 void TerminalHost::service() {
     if (int signal = tty::quitSignal()) quit(signal);
     if (tty::lost()) {
+        imageEncoder_.useSharedMemory(false);
         tty::end();
         std::_Exit(1);
     }

@@ -15,6 +15,7 @@ struct HostSettings {
     int cellWidth = 0, cellHeight = 0;
     PacingMode pacing = PacingMode::Rule;
     const char* statsPath = nullptr;  // EMBERFLOW_TERM_STATS: the file the run's figures are added to
+    bool kittySharedMemory = false;   // kitty images through shared memory: the terminal read the query's
 };
 
 // Readies the host to draw, once the terminal is taken over (tty::begin) and has answered the

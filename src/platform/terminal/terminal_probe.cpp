@@ -77,10 +77,22 @@ TermEntry lookUpTerm(const char* term) {
     return TermEntry::Missing;
 }
 
-std::string terminalQuery(bool askKitty) {
+std::string terminalQuery(bool askKitty, const std::string& sharedMemoryName) {
     std::string query;
     // A one-pixel image that is only checked, never stored or shown.
     if (askKitty) query += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    if (askKitty && !sharedMemoryName.empty()) {
+        static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string name;
+        for (size_t i = 0; i < sharedMemoryName.size(); i += 3) {
+            uint32_t v = 0;
+            for (size_t k = 0; k < 3; ++k)
+                v = v << 8 | (i + k < sharedMemoryName.size() ? static_cast<uint8_t>(sharedMemoryName[i + k]) : 0);
+            for (size_t k = 0; k < 4; ++k)
+                name += k <= (sharedMemoryName.size() - i) ? digits[v >> (18 - 6 * k) & 63] : '=';
+        }
+        query += "\x1b_Gi=32,s=1,v=1,a=q,t=s,f=24;" + name + "\x1b\\";
+    }
     query += "\x1b[16t\x1b[c";
     return query;
 }
@@ -121,6 +133,8 @@ void AnswerReader::note(const std::string& s) {
         const std::string body = s.substr(2, s.size() - 4);
         if (body.rfind("G", 0) == 0 && body.find("i=31") != std::string::npos)
             answers_.kitty = body.find(";OK") != std::string::npos;
+        if (body.rfind("G", 0) == 0 && body.find("i=32") != std::string::npos)
+            answers_.kittySharedMemory = body.find(";OK") != std::string::npos;
         return;
     }
     const char final = s.back();

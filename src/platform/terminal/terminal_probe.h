@@ -23,12 +23,14 @@ struct TerminalAnswers {
     bool complete = false;              // the device attributes came, and they answer last
     bool sixel = false;                 // the device attributes include 4, sixel graphics
     bool kitty = false;                 // the kitty graphics query was answered OK
+    bool kittySharedMemory = false;     // the terminal read the query's image from shared memory (t=s)
     int cellWidth = 0, cellHeight = 0;  // pixels (CSI 16 t), 0 when not said
 };
 
 // The kitty graphics query (only when asked for), the cell size in pixels (CSI 16 t), and the
-// primary device attributes, which every terminal answers, last.
-std::string terminalQuery(bool askKitty);
+// primary device attributes, which every terminal answers, last. With a shared-memory object's
+// name, a second kitty query asks the terminal to read a one-pixel image from it (t=s).
+std::string terminalQuery(bool askKitty, const std::string& sharedMemoryName = "");
 // Takes in bytes from the terminal (split anywhere) and notes the answers in them; other bytes
 // (keys typed meanwhile) are dropped.
 class AnswerReader {
