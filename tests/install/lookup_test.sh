@@ -132,8 +132,18 @@ term_cases() {
     # The picture is up (the alternate screen) or the program has already ended.
     started() { [[ -s $work/status || $(tmux -L "$socket" display -p -t lookup '#{alternate_on}') == 1 ]]; }
     wait_for "start of emberflow-term ($description)" started
-    [[ -s $work/status ]] || tmux -L "$socket" send-keys -t lookup x
-    wait_for "end of emberflow-term ($description)" test -s "$work/status"
+    # A key typed while the program still reads the terminal's answers to its start-up queries (on
+    # the alternate screen too) is not taken for a key: it is typed again, every half second, for
+    # as long as the picture is up, until one starts the run-out and the text screen comes.
+    local polls=0
+    ended() {
+      [[ -s $work/status ]] && return 0
+      if ((polls++ % 10 == 0)) && [[ $(tmux -L "$socket" display -p -t lookup '#{alternate_on}') == 1 ]]; then
+        tmux -L "$socket" send-keys -t lookup x
+      fi
+      return 1
+    }
+    wait_for "end of emberflow-term ($description)" ended
     # tmux may still be reading the program's last bytes when the status is written.
     local got
     last_page() {
