@@ -25,6 +25,32 @@ uint32_t meanColour(uint32_t a, uint32_t b) {
     return mean;
 }
 
+// The first column where two screen rows differ (SCREEN_WIDTH when none), eight bytes at a time.
+int firstDifference(const uint8_t* a, const uint8_t* b) {
+    int x = 0;
+    for (; x + 8 <= SCREEN_WIDTH; x += 8) {
+        uint64_t u, v;
+        std::memcpy(&u, a + x, 8);
+        std::memcpy(&v, b + x, 8);
+        if (u != v) break;
+    }
+    while (x < SCREEN_WIDTH && a[x] == b[x]) ++x;
+    return x;
+}
+
+// One past the last column where two screen rows differ (0 when none).
+int lastDifference(const uint8_t* a, const uint8_t* b) {
+    int end = SCREEN_WIDTH;
+    for (; end >= 8; end -= 8) {
+        uint64_t u, v;
+        std::memcpy(&u, a + end - 8, 8);
+        std::memcpy(&v, b + end - 8, 8);
+        if (u != v) break;
+    }
+    while (end > 0 && a[end - 1] == b[end - 1]) --end;
+    return end;
+}
+
 }  // namespace
 
 double FrameEncoder::meanError() const {
@@ -89,8 +115,24 @@ void FrameEncoder::computeHalfRow(const uint8_t* frame, int halfRow, uint32_t* o
     std::fill(out + layout_.left + layout_.width, out + columns_, 0);
     const int y0 = yStart_[py], y1 = yEnd_[py];
     uint32_t* cached = halfCells_.data() + static_cast<size_t>(py) * static_cast<size_t>(layout_.width);
+    // The screen columns [changedFrom, changedTo) of the half row's pixel rows that changed: the
+    // half cells wholly outside them keep their values without a look at each pixel.
+    int changedFrom = 0, changedTo = SCREEN_WIDTH;
+    if (cacheValid_) {
+        changedFrom = SCREEN_WIDTH;
+        changedTo = 0;
+        for (int y = y0; y < y1; ++y) {
+            const int at = SCREEN_WIDTH * y;
+            changedFrom = std::min(changedFrom, firstDifference(frame + at, lastFrame_.data() + at));
+            changedTo = std::max(changedTo, lastDifference(frame + at, lastFrame_.data() + at));
+        }
+    }
     for (int px = 0; px < layout_.width; ++px) {
         const int x0 = xStart_[px], x1 = xEnd_[px];
+        if (x1 <= changedFrom || x0 >= changedTo) {
+            out[layout_.left + px] = cached[px];
+            continue;
+        }
         // Pixels as they were under the same colours: the value from the last frame.
         if (cacheValid_) {
             bool same = true;

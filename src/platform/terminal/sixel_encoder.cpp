@@ -2,6 +2,7 @@
 #include "platform/terminal/sixel_encoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/common/sharp_scale.h"
@@ -91,8 +92,29 @@ void appendColours(OutputBuffer& out, const int pixels[256], const uint8_t perce
     for (int c = 0; c < 256; ++c) registerOf[c] = shown[c] < 0 ? -1 : registerOfShown[shown[c]];
 }
 
-// Writes a non-negative number in decimal at p; returns the end.
+// The decimal digits of 0 to 999, three to a number, padded in front with zeros, which
+// writeNumber skips.
+constexpr auto THREE_DIGITS = [] {
+    struct Table {
+        char digits[1000][3];
+    } table{};
+    for (int v = 0; v < 1000; ++v) {
+        table.digits[v][0] = static_cast<char>('0' + v / 100);
+        table.digits[v][1] = static_cast<char>('0' + v / 10 % 10);
+        table.digits[v][2] = static_cast<char>('0' + v % 10);
+    }
+    return table;
+}();
+
+// Writes a non-negative number in decimal at p; returns the end. Below 1000 (every colour
+// register and nearly every run) it copies three digits from the table and keeps the last
+// one to three of them: the room for them is there.
 char* writeNumber(char* p, int value) {
+    if (value < 1000) {
+        const int skip = value < 10 ? 2 : value < 100 ? 1 : 0;
+        std::memcpy(p, &THREE_DIGITS.digits[0][0] + 3 * value + skip, 3);  // within the table: skip > 0 below 100
+        return p + 3 - skip;
+    }
     char digits[10];
     int count = 0;
     do {
@@ -106,8 +128,9 @@ char* writeNumber(char* p, int value) {
 // The run of n sixel characters c, as Runs::flush writes it.
 char* writeRun(char* p, char c, int n) {
     if (n <= 3) {
-        for (int i = 0; i < n; ++i) *p++ = c;
-        return p;
+        // Three written, n kept: the room for a run holds more.
+        p[0] = p[1] = p[2] = c;
+        return p + n;
     }
     *p++ = '!';
     p = writeNumber(p, n);
