@@ -6,6 +6,7 @@
 
 #include "platform/common/rgb.h"
 #include "platform/terminal/cursor_moves.h"
+#include "platform/terminal/row_difference.h"
 #include "vga/host.h"
 
 namespace {
@@ -23,32 +24,6 @@ uint32_t meanColour(uint32_t a, uint32_t b) {
     uint32_t mean = 0;
     for (int shift = 16; shift >= 0; shift -= 8) mean = mean << 8 | ((a >> shift & 0xFF) + (b >> shift & 0xFF) + 1) / 2;
     return mean;
-}
-
-// The first column where two screen rows differ (SCREEN_WIDTH when none), eight bytes at a time.
-int firstDifference(const uint8_t* a, const uint8_t* b) {
-    int x = 0;
-    for (; x + 8 <= SCREEN_WIDTH; x += 8) {
-        uint64_t u, v;
-        std::memcpy(&u, a + x, 8);
-        std::memcpy(&v, b + x, 8);
-        if (u != v) break;
-    }
-    while (x < SCREEN_WIDTH && a[x] == b[x]) ++x;
-    return x;
-}
-
-// One past the last column where two screen rows differ (0 when none).
-int lastDifference(const uint8_t* a, const uint8_t* b) {
-    int end = SCREEN_WIDTH;
-    for (; end >= 8; end -= 8) {
-        uint64_t u, v;
-        std::memcpy(&u, a + end - 8, 8);
-        std::memcpy(&v, b + end - 8, 8);
-        if (u != v) break;
-    }
-    while (end > 0 && a[end - 1] == b[end - 1]) --end;
-    return end;
 }
 
 }  // namespace
