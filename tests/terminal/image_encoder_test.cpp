@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <random>
-#include <regex>
 #include <string>
 
 #include "demo_frames.h"
@@ -208,17 +207,27 @@ TEST(SixelEncoder, ColoursThatLookAlikeShareOneRegisterMostPixelsFirst) {
     out.reserve(4 << 20);
     fast.append(out, frame.data(), nullptr, percent, part);
     const std::string text(out.data(), out.size());
-    const std::regex definition("#([0-9]+);2;([0-9]+);([0-9]+);([0-9]+)");
-    size_t r = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), definition); it != std::sregex_iterator(); ++it, ++r) {
-        ASSERT_LT(r, expected.size());
-        const int c = expected[r].second;
-        EXPECT_EQ((*it)[1].str(), std::to_string(r));
-        EXPECT_EQ((*it)[2].str() + ";" + (*it)[3].str() + ";" + (*it)[4].str(),
-                  std::to_string(percent[c][0]) + ";" + std::to_string(percent[c][1]) + ";50")
-            << "register " << r;
+    // The definitions "#R;2;r;g;b" (a register chosen in a band has no ";2;" after it).
+    auto numberAt = [&](size_t& i) {
+        int v = -1;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = (v < 0 ? 0 : v * 10) + (text[i] - '0');
+        return v;
+    };
+    int r = 0;
+    for (size_t i = text.find('#'); i != std::string::npos; i = text.find('#', i)) {
+        ++i;
+        const int reg = numberAt(i);
+        if (text.compare(i, 3, ";2;") != 0) continue;
+        i += 3;
+        std::array<int, 3> components{numberAt(i), -1, -1};
+        for (int k = 1; k < 3 && i < text.size() && text[i] == ';'; ++k) components[static_cast<size_t>(k)] = numberAt(++i);
+        ASSERT_LT(static_cast<size_t>(r), expected.size());
+        const int c = expected[static_cast<size_t>(r)].second;
+        EXPECT_EQ(reg, r);
+        EXPECT_EQ(components, (std::array<int, 3>{percent[c][0], percent[c][1], 50})) << "register " << r;
+        ++r;
     }
-    EXPECT_EQ(r, expected.size());
+    EXPECT_EQ(static_cast<size_t>(r), expected.size());
 }
 
 // The terminal's pixel area, as the images sent to it leave it.
