@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -172,6 +174,60 @@ TEST(SixelEncoder, TheSameBytesAsThePlainTwin) {
                 << width << "x" << height << " round " << round;
         }
     }
+}
+
+// Palette entries that a terminal shows alike share one register; the registers go to the shown
+// colours by their screen pixels, most first, ties in the order of their first palette entry.
+TEST(SixelEncoder, ColoursThatLookAlikeShareOneRegisterMostPixelsFirst) {
+    uint8_t percent[256][3];
+    for (int c = 0; c < 256; ++c) {
+        percent[c][0] = static_cast<uint8_t>(c % 7 * 10);
+        percent[c][1] = static_cast<uint8_t>(c % 3);
+        percent[c][2] = 50;
+    }
+    std::mt19937 random(7);
+    std::vector<uint8_t> frame(SCREEN_SIZE);
+    for (uint8_t& p : frame) p = static_cast<uint8_t>(random() % 23 + random() % 20);  // 0 to 41, uneven
+    // What the registers must be: per shown colour (c % 21), its pixels and its first entry.
+    std::map<int, std::pair<long, int>> shown;  // key: c % 21; value: pixels, first entry
+    for (uint8_t p : frame) {
+        auto [it, added] = shown.try_emplace(p % 21, 0L, p);
+        it->second.first += 1;
+        it->second.second = std::min(it->second.second, int{p});
+    }
+    std::vector<std::pair<long, int>> expected;  // pixels, first entry; sorted as the registers
+    for (const auto& [key, value] : shown) expected.push_back(value);
+    std::sort(expected.begin(), expected.end(),
+              [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    const SixelMap map = sharpSixelMap(SCREEN_WIDTH, SCREEN_HEIGHT);
+    SixelEncoder fast;
+    fast.configure(map);
+    const SixelPart part{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0};
+    OutputBuffer out;
+    out.reserve(4 << 20);
+    fast.append(out, frame.data(), nullptr, percent, part);
+    const std::string text(out.data(), out.size());
+    // The definitions "#R;2;r;g;b" (a register chosen in a band has no ";2;" after it).
+    auto numberAt = [&](size_t& i) {
+        int v = -1;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = (v < 0 ? 0 : v * 10) + (text[i] - '0');
+        return v;
+    };
+    int r = 0;
+    for (size_t i = text.find('#'); i != std::string::npos; i = text.find('#', i)) {
+        ++i;
+        const int reg = numberAt(i);
+        if (text.compare(i, 3, ";2;") != 0) continue;
+        i += 3;
+        std::array<int, 3> components{numberAt(i), -1, -1};
+        for (int k = 1; k < 3 && i < text.size() && text[i] == ';'; ++k) components[static_cast<size_t>(k)] = numberAt(++i);
+        ASSERT_LT(static_cast<size_t>(r), expected.size());
+        const int c = expected[static_cast<size_t>(r)].second;
+        EXPECT_EQ(reg, r);
+        EXPECT_EQ(components, (std::array<int, 3>{percent[c][0], percent[c][1], 50})) << "register " << r;
+        ++r;
+    }
+    EXPECT_EQ(static_cast<size_t>(r), expected.size());
 }
 
 // The terminal's pixel area, as the images sent to it leave it.

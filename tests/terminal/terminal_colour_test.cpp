@@ -69,6 +69,22 @@ TEST(TerminalColour, EscapesAndTheirLengths) {
     }
 }
 
+// Every component value, against the plain way of writing a number.
+TEST(TerminalColour, TrueColourEscapesOfEveryComponentValue) {
+    for (uint32_t v = 0; v < 256; ++v) {
+        const uint32_t rgb = v << 16 | (255 - v) << 8 | (v * 7 & 0xFF);
+        for (bool foreground : {true, false}) {
+            OutputBuffer out;
+            out.reserve(64);
+            appendColour(out, ColourMode::TrueColour, foreground, rgb);
+            const std::string expected = std::string(foreground ? "38;2;" : "48;2;") + std::to_string(v) + ";" +
+                                         std::to_string(255 - v) + ";" + std::to_string(v * 7 & 0xFF);
+            ASSERT_EQ(std::string(out.data(), out.size()), expected) << v;
+            ASSERT_EQ(colourLength(ColourMode::TrueColour, rgb), static_cast<int>(expected.size())) << v;
+        }
+    }
+}
+
 TEST(TerminalColour, PaletteColoursAreShownAsThemselves) {
     for (int i = 16; i < 256; ++i) {
         const uint32_t rgb = paletteColour(static_cast<uint8_t>(i));

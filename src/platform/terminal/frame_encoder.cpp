@@ -6,6 +6,7 @@
 
 #include "platform/common/rgb.h"
 #include "platform/terminal/cursor_moves.h"
+#include "platform/terminal/row_difference.h"
 #include "vga/host.h"
 
 namespace {
@@ -89,8 +90,24 @@ void FrameEncoder::computeHalfRow(const uint8_t* frame, int halfRow, uint32_t* o
     std::fill(out + layout_.left + layout_.width, out + columns_, 0);
     const int y0 = yStart_[py], y1 = yEnd_[py];
     uint32_t* cached = halfCells_.data() + static_cast<size_t>(py) * static_cast<size_t>(layout_.width);
+    // The screen columns [changedFrom, changedTo) of the half row's pixel rows that changed: the
+    // half cells wholly outside them keep their values without a look at each pixel.
+    int changedFrom = 0, changedTo = SCREEN_WIDTH;
+    if (cacheValid_) {
+        changedFrom = SCREEN_WIDTH;
+        changedTo = 0;
+        for (int y = y0; y < y1; ++y) {
+            const int at = SCREEN_WIDTH * y;
+            changedFrom = std::min(changedFrom, firstDifference(frame + at, lastFrame_.data() + at));
+            changedTo = std::max(changedTo, lastDifference(frame + at, lastFrame_.data() + at));
+        }
+    }
     for (int px = 0; px < layout_.width; ++px) {
         const int x0 = xStart_[px], x1 = xEnd_[px];
+        if (x1 <= changedFrom || x0 >= changedTo) {
+            out[layout_.left + px] = cached[px];
+            continue;
+        }
         // Pixels as they were under the same colours: the value from the last frame.
         if (cacheValid_) {
             bool same = true;

@@ -10,6 +10,7 @@
 
 #include "platform/common/layout.h"
 #include "platform/common/rgb.h"
+#include "platform/terminal/row_difference.h"
 #include "vga/host.h"
 
 namespace {
@@ -191,12 +192,10 @@ bool ImageEncoder::encodeSixel(const uint8_t* frame, const uint8_t dac[256][3], 
         for (int y = 0; y < SCREEN_HEIGHT; ++y) {
             const uint8_t* now = frame + y * SCREEN_WIDTH;
             const uint8_t* before = lastFrame_.data() + y * SCREEN_WIDTH;
-            if (std::memcmp(now, before, SCREEN_WIDTH) == 0) continue;
-            int first = 0, last = SCREEN_WIDTH - 1;
-            while (now[first] == before[first]) ++first;
-            while (now[last] == before[last]) --last;
+            const int first = firstDifference(now, before);
+            if (first == SCREEN_WIDTH) continue;
             x0 = std::min(x0, first);
-            x1 = std::max(x1, last + 1);
+            x1 = std::max(x1, lastDifference(now, before));
             y0 = std::min(y0, y);
             y1 = y + 1;
         }

@@ -2,6 +2,7 @@
 #include "platform/terminal/sixel_encoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/common/sharp_scale.h"
@@ -60,12 +61,23 @@ uint32_t shownKey(const uint8_t percent[256][3], int c) {
 void appendColours(OutputBuffer& out, const int pixels[256], const uint8_t percent[256][3], int registerOf[256]) {
     int first[256], total[256], count = 0;  // per shown colour: its first palette entry, its pixels
     int shown[256];                         // per palette entry, its shown colour, or -1
+    // The shown colours found so far by their key, in a table open to probing: twice as many
+    // places as there can be colours, so that a search ends at an empty place soon.
+    constexpr int PLACES = 512;
+    uint32_t keyAt[PLACES];
+    int16_t shownAt[PLACES];
+    std::fill(shownAt, shownAt + PLACES, int16_t{-1});
     for (int c = 0; c < 256; ++c) {
         shown[c] = -1;
         if (pixels[c] == 0) continue;
-        int k = 0;
-        while (k < count && shownKey(percent, first[k]) != shownKey(percent, c)) ++k;
-        if (k == count) {
+        const uint32_t key = shownKey(percent, c);
+        unsigned place = key * 2654435761u >> 23;  // 9 bits: 0 to 511
+        while (shownAt[place] >= 0 && keyAt[place] != key) place = (place + 1) % PLACES;
+        int k = shownAt[place];
+        if (k < 0) {
+            k = count;
+            shownAt[place] = static_cast<int16_t>(count);
+            keyAt[place] = key;
             first[count] = c;
             total[count++] = 0;
         }
@@ -91,8 +103,29 @@ void appendColours(OutputBuffer& out, const int pixels[256], const uint8_t perce
     for (int c = 0; c < 256; ++c) registerOf[c] = shown[c] < 0 ? -1 : registerOfShown[shown[c]];
 }
 
-// Writes a non-negative number in decimal at p; returns the end.
+// The decimal digits of 0 to 999, three to a number, padded in front with zeros, which
+// writeNumber skips.
+constexpr auto THREE_DIGITS = [] {
+    struct Table {
+        char digits[1000][3];
+    } table{};
+    for (int v = 0; v < 1000; ++v) {
+        table.digits[v][0] = static_cast<char>('0' + v / 100);
+        table.digits[v][1] = static_cast<char>('0' + v / 10 % 10);
+        table.digits[v][2] = static_cast<char>('0' + v % 10);
+    }
+    return table;
+}();
+
+// Writes a non-negative number in decimal at p; returns the end. Below 1000 (every colour
+// register and nearly every run) it copies three digits from the table and keeps the last
+// one to three of them: the room for them is there.
 char* writeNumber(char* p, int value) {
+    if (value < 1000) {
+        const int skip = value < 10 ? 2 : value < 100 ? 1 : 0;
+        std::memcpy(p, &THREE_DIGITS.digits[0][0] + 3 * value + skip, 3);  // within the table: skip > 0 below 100
+        return p + 3 - skip;
+    }
     char digits[10];
     int count = 0;
     do {
@@ -106,8 +139,9 @@ char* writeNumber(char* p, int value) {
 // The run of n sixel characters c, as Runs::flush writes it.
 char* writeRun(char* p, char c, int n) {
     if (n <= 3) {
-        for (int i = 0; i < n; ++i) *p++ = c;
-        return p;
+        // Three written, n kept: the room for a run holds more.
+        p[0] = p[1] = p[2] = c;
+        return p + n;
     }
     *p++ = '!';
     p = writeNumber(p, n);
@@ -171,8 +205,12 @@ void SixelEncoder::append(OutputBuffer& out, const uint8_t* frame, const uint8_t
         if (!std::binary_search(map_.sourceRow.begin() + part.y0, map_.sourceRow.begin() + part.y1, y)) continue;
         const uint8_t* row = frame + y * SCREEN_WIDTH;
         const uint8_t* before = previous ? previous + y * SCREEN_WIDTH : nullptr;
-        for (int x = sx0; x < sx1; ++x)
-            if (endOf(x) > startOf(x) && !(before && key[before[x]] == key[row[x]])) ++pixels[row[x]];
+        int16_t* set = set_ + y * SCREEN_WIDTH;
+        for (int x = sx0; x < sx1; ++x) {
+            const bool sets = endOf(x) > startOf(x) && !(before && key[before[x]] == key[row[x]]);
+            set[x] = static_cast<int16_t>(sets ? row[x] : -1);
+            if (sets) ++pixels[row[x]];
+        }
     }
     appendHeader(out, part);
     int registerOf[256];
@@ -199,9 +237,8 @@ void SixelEncoder::append(OutputBuffer& out, const uint8_t* frame, const uint8_t
             if (endOf(x) <= startOf(x)) continue;
             const int firstOfColumn = found;
             for (int g = 0; g < groups; ++g) {
-                const int at = groupRow[g] * SCREEN_WIDTH + x;
-                const uint8_t c = frame[at];
-                if (previous && key[previous[at]] == key[c]) continue;
+                const int c = set_[groupRow[g] * SCREEN_WIDTH + x];
+                if (c < 0) continue;
                 const auto r = static_cast<uint8_t>(registerOf[c]);
                 int k = firstOfColumn;
                 while (k < found && found_[k].colour != r) ++k;

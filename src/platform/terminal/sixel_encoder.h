@@ -47,6 +47,9 @@ private:
     Sixel found_[6 * 320] = {}, sorted_[6 * 320] = {};
     uint16_t entries_[256] = {};           // per colour, how many of the band's sixels it has
     int start_[320] = {}, end_[320] = {};  // per screen column, the image columns of the part it covers
+    // Per screen pixel the part shows, its colour where the image sets it, -1 where it is left as
+    // the terminal shows it: each pixel's change is looked at once, not in every band showing it.
+    int16_t set_[320 * 200] = {};
 };
 
 // The plain twin: every picture pixel of every band looked at for every colour. The same bytes.

@@ -18,9 +18,32 @@ int nearestCubeLevel(int v) {
 
 int square(int v) { return v * v; }
 
-int digitCount(unsigned v) { return 1 + (v >= 10) + (v >= 100); }
+constexpr int digitCount(unsigned v) { return 1 + (v >= 10) + (v >= 100); }
 
 uint8_t nearestTo(uint32_t rgb) { return nearestPaletteColour(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF); }
+
+// The decimal digits of each byte value, and how many there are: a component written in one copy.
+struct Decimal {
+    char digits[3];
+    uint8_t length;
+};
+constexpr auto DECIMALS = [] {
+    struct Table {
+        Decimal value[256];
+    } table{};
+    for (int v = 0; v < 256; ++v) {
+        Decimal& d = table.value[v];
+        d.length = static_cast<uint8_t>(digitCount(static_cast<unsigned>(v)));
+        for (int i = d.length - 1, rest = v; i >= 0; --i, rest /= 10) d.digits[i] = static_cast<char>('0' + rest % 10);
+    }
+    return table;
+}();
+
+char* putDecimal(char* p, uint32_t v) {
+    const Decimal& d = DECIMALS.value[v];
+    std::memcpy(p, d.digits, 3);  // the room holds three; only length of them are kept
+    return p + d.length;
+}
 
 }  // namespace
 
@@ -57,12 +80,18 @@ uint32_t shownColour(ColourMode mode, uint32_t rgb) {
 
 void appendColour(OutputBuffer& out, ColourMode mode, bool foreground, uint32_t rgb) {
     if (mode == ColourMode::TrueColour) {
-        out.append(foreground ? "38;2;" : "48;2;", 5);
-        out.number(rgb >> 16 & 0xFF);
-        out.put(';');
-        out.number(rgb >> 8 & 0xFF);
-        out.put(';');
-        out.number(rgb & 0xFF);
+        // "38;2;R;G;B" written in place: at most 5 + 3 + 1 + 3 + 1 + 3 bytes, and the third
+        // component's two spare bytes.
+        char* const begin = out.tail(18);
+        if (!begin) return;
+        char* p = begin;
+        std::memcpy(p, foreground ? "38;2;" : "48;2;", 5);
+        p = putDecimal(p + 5, rgb >> 16 & 0xFF);
+        *p++ = ';';
+        p = putDecimal(p, rgb >> 8 & 0xFF);
+        *p++ = ';';
+        p = putDecimal(p, rgb & 0xFF);
+        out.advance(static_cast<size_t>(p - begin));
     } else {
         out.append(foreground ? "38;5;" : "48;5;", 5);
         out.number(nearestTo(rgb));
@@ -71,6 +100,7 @@ void appendColour(OutputBuffer& out, ColourMode mode, bool foreground, uint32_t 
 
 int colourLength(ColourMode mode, uint32_t rgb) {
     if (mode == ColourMode::TrueColour)
-        return 5 + digitCount(rgb >> 16 & 0xFF) + 1 + digitCount(rgb >> 8 & 0xFF) + 1 + digitCount(rgb & 0xFF);
+        return 7 + DECIMALS.value[rgb >> 16 & 0xFF].length + DECIMALS.value[rgb >> 8 & 0xFF].length +
+               DECIMALS.value[rgb & 0xFF].length;
     return 5 + digitCount(nearestTo(rgb));
 }
