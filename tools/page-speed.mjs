@@ -10,12 +10,12 @@
 // The pages take turns, run after run, so that a change in the machine's load falls on both.
 //
 // Usage: node tools/page-speed.mjs [--site DIR] [--runs N] [--size WIDTHxHEIGHT] [--scales 1,2]
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { Browser, serve } from '../tests/web/browser.mjs';
+import { Browser, serve, treeSeconds } from '../tests/web/browser.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 
@@ -90,32 +90,6 @@ function animate(time) {
 requestAnimationFrame(animate);
 </script></body></html>
 `;
-
-// Processor seconds used so far by the process pid and all its descendants, from /proc.
-function treeSeconds(pid) {
-  const stats = [];
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      // pid (command) state ppid ... utime stime: the fields after the command's closing parenthesis.
-      const text = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-      stats.push({ pid: Number(name), ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
-    } catch (error) {
-      // The process ended while the list was read.
-    }
-  }
-  const inTree = new Set([pid]);
-  for (let grew = true; grew; ) {
-    grew = false;
-    for (const { pid: p, ppid } of stats)
-      if (inTree.has(ppid) && !inTree.has(p)) {
-        inTree.add(p);
-        grew = true;
-      }
-  }
-  return stats.filter(({ pid: p }) => inTree.has(p)).reduce((sum, { ticks }) => sum + ticks, 0) / 100;
-}
 
 // One measurement of url in a fresh Chromium at the given device pixel ratio: the task time and
 // Chromium's processor time over 10 s, each as a share of a core, and the frames a second shown.

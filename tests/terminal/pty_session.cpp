@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base64_decode.h"
+
 namespace {
 
 double now() {
@@ -37,28 +39,6 @@ double cpuSeconds(pid_t id) {
     if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
         return -1;
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-std::string base64Name(std::string_view text) {
-    std::string out;
-    uint32_t v = 0;
-    int bits = 0;
-    for (char ch : text) {
-        int d;
-        if (ch >= 'A' && ch <= 'Z') d = ch - 'A';
-        else if (ch >= 'a' && ch <= 'z') d = ch - 'a' + 26;
-        else if (ch >= '0' && ch <= '9') d = ch - '0' + 52;
-        else if (ch == '+') d = 62;
-        else if (ch == '/') d = 63;
-        else break;
-        v = v << 6 | static_cast<uint32_t>(d);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>(v >> bits & 0xFF);
-        }
-    }
-    return out;
 }
 
 // Reads a shared-memory object whole and unlinks it, as the terminal does; false when it is not there.
@@ -173,7 +153,8 @@ PtySession runInPty(const std::vector<std::string>& argv, int columns, int rows,
                 keys.append(command.data(), semicolon);
                 keys.push_back(',');
                 if (keys.find(",t=s,") == std::string::npos) continue;
-                const bool read = takeSharedMemory(base64Name(command.substr(semicolon + 1)), sharedBytes);
+                bool whole;
+                const bool read = takeSharedMemory(base64Decode(command.substr(semicolon + 1), whole), sharedBytes);
                 if (keys.find(",a=q,") != std::string::npos)
                     sharedRead = sharedRead || read;
                 else

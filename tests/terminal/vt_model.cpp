@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "base64_decode.h"
+
 namespace {
 
 uint32_t paletteRgb(uint32_t index) {
@@ -29,39 +31,6 @@ uint32_t resolve(const VtColour& c, uint32_t byDefault) {
     case VtColour::Index: return paletteRgb(c.value);
     default: return byDefault;
     }
-}
-
-std::string base64Decode(std::string_view text, bool& ok) {
-    std::string out;
-    uint32_t v = 0;
-    int bits = 0;
-    ok = text.size() % 4 == 0;
-    for (char ch : text) {
-        int d;
-        if (ch >= 'A' && ch <= 'Z')
-            d = ch - 'A';
-        else if (ch >= 'a' && ch <= 'z')
-            d = ch - 'a' + 26;
-        else if (ch >= '0' && ch <= '9')
-            d = ch - '0' + 52;
-        else if (ch == '+')
-            d = 62;
-        else if (ch == '/')
-            d = 63;
-        else if (ch == '=')
-            break;
-        else {
-            ok = false;
-            break;
-        }
-        v = v << 6 | static_cast<uint32_t>(d);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>(v >> bits & 0xFF);
-        }
-    }
-    return out;
 }
 
 // The kitty control keys "a=T,f=24,..." as a map.

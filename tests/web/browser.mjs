@@ -1,7 +1,7 @@
 // Headless Chromium driven through its DevTools protocol over a pipe, and a static file server for
 // the page: what the page's tests and measurements run in.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
@@ -232,4 +232,30 @@ export function decodePng(png) {
     return [rows[i], rows[i + 1], rows[i + 2]];
   };
   return { width, height, pixel };
+}
+
+// Processor seconds used so far by the process pid and all its descendants, from /proc.
+export function treeSeconds(pid) {
+  const stats = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      // pid (command) state ppid ... utime stime: the fields after the command's closing parenthesis.
+      const text = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+      stats.push({ pid: Number(name), ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch (error) {
+      // The process ended while the list was read.
+    }
+  }
+  const inTree = new Set([pid]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const { pid: p, ppid } of stats)
+      if (inTree.has(ppid) && !inTree.has(p)) {
+        inTree.add(p);
+        grew = true;
+      }
+  }
+  return stats.filter(({ pid: p }) => inTree.has(p)).reduce((sum, { ticks }) => sum + ticks, 0) / 100;
 }

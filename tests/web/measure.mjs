@@ -1,10 +1,10 @@
 // The web page's figures for the README: the site's weight, the frame rate, Chromium's processor
 // time at 70 Hz, the exit fade's length and the rate with retrace waiting off; screenshots too.
 // Usage: node tests/web/measure.mjs [SITE [SCREENSHOT_DIR]]
-import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
-import { Browser, serve } from './browser.mjs';
+import { Browser, serve, treeSeconds } from './browser.mjs';
 
 const site = resolve(process.argv[2] || 'build-web/site');
 const shots = process.argv[3];
@@ -12,32 +12,6 @@ const shots = process.argv[3];
 const files = readdirSync(site).map((name) => [name, statSync(join(site, name)).size]);
 const total = files.reduce((sum, [, size]) => sum + size, 0);
 console.log(`site: ${total} bytes (${files.map(([name, size]) => `${name} ${size}`).join(', ')})`);
-
-// Processor seconds used so far by the process pid and all its descendants, from /proc.
-function treeSeconds(pid) {
-  const stats = [];
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      // pid (command) state ppid ... utime stime: the fields after the command's closing parenthesis.
-      const text = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-      stats.push({ pid: Number(name), ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
-    } catch (error) {
-      // The process ended while the list was read.
-    }
-  }
-  const inTree = new Set([pid]);
-  for (let grew = true; grew; ) {
-    grew = false;
-    for (const { pid: p, ppid } of stats)
-      if (inTree.has(ppid) && !inTree.has(p)) {
-        inTree.add(p);
-        grew = true;
-      }
-  }
-  return stats.filter(({ pid: p }) => inTree.has(p)).reduce((sum, { ticks }) => sum + ticks, 0) / 100;
-}
 
 const server = await serve(site);
 const browser = await Browser.launch();

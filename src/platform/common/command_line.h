@@ -81,10 +81,10 @@ CommandLine<Id> readCommandLine(std::span<const OptionSpec<Id>> options, int arg
             line.verdict.request = CommandLineRequest::Version;
             return line;
         }
-        const OptionSpec<Id>* spec = nullptr;
+        const OptionSpec<Id>* known = nullptr;
         for (const OptionSpec<Id>& candidate : options)
-            if (candidate.name == arg) spec = &candidate;
-        if (!spec) {
+            if (candidate.name == arg) known = &candidate;
+        if (!known) {
             // "-" alone is an operand: standard input or output, by convention.
             bool optionLike = arg.size() > 1 && arg[0] == '-';
             if (operands == Operands::Taken && !optionLike) {
@@ -95,18 +95,18 @@ CommandLine<Id> readCommandLine(std::span<const OptionSpec<Id>> options, int arg
             return line;
         }
         std::string_view value;
-        if (spec->value != OptionValue::None) {
+        if (known->value != OptionValue::None) {
             if (i + 1 >= argc) {
                 line.verdict = commandLineMistake(std::string(arg) + " needs a value");
                 return line;
             }
             value = argv[++i];
-            if (spec->value == OptionValue::Path && value.empty()) {
+            if (known->value == OptionValue::Path && value.empty()) {
                 line.verdict = commandLineMistake(std::string(arg) + " needs a non-empty path");
                 return line;
             }
         }
-        line.options.push_back({spec->id, spec->name, value});
+        line.options.push_back({known->id, known->name, value});
     }
     return line;
 }

@@ -10,37 +10,16 @@
 
 #include "platform/common/layout.h"
 #include "platform/common/rgb.h"
+#include "platform/terminal/base64.h"
 #include "platform/terminal/row_difference.h"
 #include "vga/host.h"
 
 namespace {
 
-constexpr char BASE64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 // The kitty protocol's most base64 bytes in one escape sequence.
 constexpr size_t KITTY_CHUNK = 4096;
 // Black on every terminal, whatever its theme: the 256-colour palette's 16 is 0, 0, 0.
 constexpr char CLEAR_BLACK[] = "\x1b[0m\x1b[48;5;16m\x1b[H\x1b[2J\x1b[0m";
-
-void appendBase64(OutputBuffer& out, const uint8_t* data, size_t size) {
-    size_t i = 0;
-    char quad[4];
-    for (; i + 3 <= size; i += 3) {
-        const uint32_t v = uint32_t{data[i]} << 16 | uint32_t{data[i + 1]} << 8 | data[i + 2];
-        quad[0] = BASE64[v >> 18];
-        quad[1] = BASE64[v >> 12 & 63];
-        quad[2] = BASE64[v >> 6 & 63];
-        quad[3] = BASE64[v & 63];
-        out.append(quad, 4);
-    }
-    if (i < size) {
-        const uint32_t v = uint32_t{data[i]} << 16 | (i + 1 < size ? uint32_t{data[i + 1]} << 8 : 0);
-        quad[0] = BASE64[v >> 18];
-        quad[1] = BASE64[v >> 12 & 63];
-        quad[2] = i + 1 < size ? BASE64[v >> 6 & 63] : '=';
-        quad[3] = '=';
-        out.append(quad, 4);
-    }
-}
 
 }  // namespace
 

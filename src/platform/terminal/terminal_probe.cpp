@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/terminal/base64.h"
+
 namespace {
 
 constexpr int CURSOR_ADDRESS_STRING = 10;  // cup's place among terminfo's strings
@@ -82,15 +84,8 @@ std::string terminalQuery(bool askKitty, const std::string& sharedMemoryName) {
     // A one-pixel image that is only checked, never stored or shown.
     if (askKitty) query += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     if (askKitty && !sharedMemoryName.empty()) {
-        static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         std::string name;
-        for (size_t i = 0; i < sharedMemoryName.size(); i += 3) {
-            uint32_t v = 0;
-            for (size_t k = 0; k < 3; ++k)
-                v = v << 8 | (i + k < sharedMemoryName.size() ? static_cast<uint8_t>(sharedMemoryName[i + k]) : 0);
-            for (size_t k = 0; k < 4; ++k)
-                name += k <= (sharedMemoryName.size() - i) ? digits[v >> (18 - 6 * k) & 63] : '=';
-        }
+        appendBase64(name, reinterpret_cast<const uint8_t*>(sharedMemoryName.data()), sharedMemoryName.size());
         query += "\x1b_Gi=32,s=1,v=1,a=q,t=s,f=24;" + name + "\x1b\\";
     }
     query += "\x1b[16t\x1b[c";
