@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/common/row_difference.h"
+
 PixelRect ScreenChanges::update(const uint8_t* indices, int width, int height, const uint32_t rgb[256]) {
     size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
     bool whole = !known_ || width != width_ || height != height_ || size > sizeof indices_ ||
@@ -16,14 +18,12 @@ PixelRect ScreenChanges::update(const uint8_t* indices, int width, int height, c
         for (int y = 0; y < height; ++y) {
             const uint8_t* now = indices + static_cast<size_t>(y) * static_cast<size_t>(width);
             const uint8_t* before = indices_ + static_cast<size_t>(y) * static_cast<size_t>(width);
-            if (std::memcmp(now, before, static_cast<size_t>(width)) == 0) continue;
+            int first = firstDifference(now, before, width);
+            if (first == width) continue;
             if (top < 0) top = y;
             bottom = y;
-            int first = 0, last = width - 1;
-            while (now[first] == before[first]) ++first;
-            while (now[last] == before[last]) --last;
             left = std::min(left, first);
-            right = std::max(right, last);
+            right = std::max(right, lastDifference(now, before, width) - 1);
         }
         if (top >= 0) changed = {left, top, right - left + 1, bottom - top + 1};
     }

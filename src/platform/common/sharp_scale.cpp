@@ -54,7 +54,7 @@ void SharpScaler::configure(int sw, int sh, int dw, int dh) {
         columnRuns_.push_back({x, 1, tap});
     }
     sourceRgb_.assign(static_cast<size_t>(sw), 0);
-    scaledRows_.assign(static_cast<size_t>(sh) * static_cast<size_t>(dw), 0);
+    keptRows_.assign(2 * static_cast<size_t>(dw), 0);
 }
 
 void SharpScaler::scale(const uint8_t* indices, const uint32_t rgb[256], uint32_t* out, int pitch) {
@@ -98,48 +98,54 @@ void blendRow(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t count,
 
 }  // namespace
 
-void SharpScaler::scalePart(const uint8_t* indices, const uint32_t rgb[256], uint32_t* out, int pitch, PixelRect part) {
-    if (part.empty()) return;
+const uint32_t* SharpScaler::enlargedRow(int r, const uint8_t* indices, const uint32_t rgb[256], size_t left,
+                                         size_t right) {
     size_t width = static_cast<size_t>(destinationWidth_);
-    size_t left = static_cast<size_t>(part.x), right = static_cast<size_t>(part.x + part.width);
-    // Each source row that the part's rows read, enlarged across the part's columns.
-    int firstRow = rowTaps_[static_cast<size_t>(part.y)].first;
-    int lastRow = rowTaps_[static_cast<size_t>(part.y + part.height - 1)].second;
-    // The runs that reach into the part, and the source columns they read.
+    if (keptRow_[0] == r) return keptRows_.data();
+    if (keptRow_[1] == r) return keptRows_.data() + width;
+    // The lower of the two rows kept is the one no later destination row reads.
+    int slot = keptRow_[0] < keptRow_[1] ? 0 : 1;
+    keptRow_[slot] = r;
+    uint32_t* row = keptRows_.data() + static_cast<size_t>(slot) * width;
+    const uint8_t* in = indices + r * sourceWidth_;
+    // At the source's own width every column is its source column (the page's picture along a side
+    // that the browser enlarges), and a run a pixel: the row is coloured straight in place.
+    if (destinationWidth_ == sourceWidth_) {
+        for (size_t c = left; c < right; ++c) row[c] = 0xFF000000u | rgb[in[c]];
+        return row;
+    }
+    // The runs that reach into the columns, and the source columns they read.
     auto runAfter = [this](size_t x) {
         return std::upper_bound(columnRuns_.begin(), columnRuns_.end(), static_cast<int>(x),
                                 [](int column, const Run& run) { return column < run.start; });
     };
     auto firstRun = runAfter(left) - 1, endRun = runAfter(right - 1);
     int firstColumn = firstRun->tap.first, lastColumn = (endRun - 1)->tap.second;
-    for (int r = firstRow; r <= lastRow; ++r) {
-        const uint8_t* in = indices + r * sourceWidth_;
-        uint32_t* row = scaledRows_.data() + static_cast<size_t>(r) * width;
-        // At the source's own width every column is its source column (the page's picture along a
-        // side that the browser enlarges), and a run a pixel: the row is coloured straight in place.
-        if (destinationWidth_ == sourceWidth_) {
-            for (size_t c = left; c < right; ++c) row[c] = 0xFF000000u | rgb[in[c]];
-            continue;
-        }
-        for (int c = firstColumn; c <= lastColumn; ++c) sourceRgb_[static_cast<size_t>(c)] = 0xFF000000u | rgb[in[c]];
-        for (auto run = firstRun; run != endRun; ++run) {
-            size_t from = std::max(left, static_cast<size_t>(run->start));
-            size_t to = std::min(right, static_cast<size_t>(run->start + run->length));
-            uint32_t a = sourceRgb_[static_cast<size_t>(run->tap.first)];
-            uint32_t colour =
-                run->tap.weight ? blend(a, sourceRgb_[static_cast<size_t>(run->tap.second)], run->tap.weight) : a;
-            std::fill(row + from, row + to, colour);
-        }
+    for (int c = firstColumn; c <= lastColumn; ++c) sourceRgb_[static_cast<size_t>(c)] = 0xFF000000u | rgb[in[c]];
+    for (auto run = firstRun; run != endRun; ++run) {
+        size_t from = std::max(left, static_cast<size_t>(run->start));
+        size_t to = std::min(right, static_cast<size_t>(run->start + run->length));
+        uint32_t a = sourceRgb_[static_cast<size_t>(run->tap.first)];
+        uint32_t colour =
+            run->tap.weight ? blend(a, sourceRgb_[static_cast<size_t>(run->tap.second)], run->tap.weight) : a;
+        std::fill(row + from, row + to, colour);
     }
+    return row;
+}
+
+void SharpScaler::scalePart(const uint8_t* indices, const uint32_t rgb[256], uint32_t* out, int pitch, PixelRect part) {
+    if (part.empty()) return;
+    size_t left = static_cast<size_t>(part.x), right = static_cast<size_t>(part.x + part.width);
     size_t count = right - left;
+    keptRow_[0] = keptRow_[1] = -1;
     for (int y = part.y; y < part.y + part.height; ++y) {
         const Tap& tap = rowTaps_[static_cast<size_t>(y)];
         uint32_t* line = out + static_cast<size_t>(y) * static_cast<size_t>(pitch) + left;
-        const uint32_t* a = scaledRows_.data() + static_cast<size_t>(tap.first) * width + left;
+        const uint32_t* a = enlargedRow(tap.first, indices, rgb, left, right) + left;
         if (!tap.weight) {
             std::memcpy(line, a, count * sizeof(uint32_t));
             continue;
         }
-        blendRow(a, scaledRows_.data() + static_cast<size_t>(tap.second) * width + left, line, count, tap.weight);
+        blendRow(a, enlargedRow(tap.second, indices, rgb, left, right) + left, line, count, tap.weight);
     }
 }

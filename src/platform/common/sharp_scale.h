@@ -2,6 +2,7 @@
 // without a graphics card and for the web page.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,8 +44,13 @@ private:
         Tap tap;
     };
     std::vector<Run> columnRuns_;
-    std::vector<uint32_t> sourceRgb_;   // one source row coloured
-    std::vector<uint32_t> scaledRows_;  // each source row enlarged across, destinationWidth pixels
+    std::vector<uint32_t> sourceRgb_;  // one source row coloured
+    // Two source rows enlarged across, destinationWidth pixels each, and which rows they are (-1:
+    // none). The destination's rows read the source's in rising order, so each source row is
+    // enlarged once a paint and copied from the first-level cache.
+    std::vector<uint32_t> keptRows_;
+    int keptRow_[2] = {-1, -1};
+    const uint32_t* enlargedRow(int row, const uint8_t* indices, const uint32_t rgb[256], size_t left, size_t right);
 };
 
 // The taps of one side: a source side enlarged by the whole-number prescaleFactor, then sampled

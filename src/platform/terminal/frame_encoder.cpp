@@ -6,7 +6,7 @@
 
 #include "platform/common/rgb.h"
 #include "platform/terminal/cursor_moves.h"
-#include "platform/terminal/row_difference.h"
+#include "platform/common/row_difference.h"
 #include "vga/host.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/common/layout.h"
 #include "platform/common/rgb.h"
 #include "platform/terminal/base64.h"
-#include "platform/terminal/row_difference.h"
+#include "platform/common/row_difference.h"
 #include "vga/host.h"
 
 namespace {

@@ -137,7 +137,7 @@ EMSCRIPTEN_KEEPALIVE int webStartUp(int unpaced) {
 EMSCRIPTEN_KEEPALIVE int webAdvance(double nowMs) {
     nowNs = pageTimeNs(nowMs);
     if (phase == Phase::Frames) {
-        double start = emscripten_get_now();
+        double start = vsyncEnabled ? 0 : emscripten_get_now();
         for (;;) {
             if (vsyncEnabled ? !nextRetraceHasCome(nowNs) : emscripten_get_now() - start >= UNPACED_BUDGET_MS) break;
             if (!runFrame()) {

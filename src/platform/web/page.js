@@ -44,7 +44,12 @@
     let h = height;
     if (width * 3 > height * 4) w = Math.round((height * 4) / 3);
     else h = Math.round((width * 3) / 4);
-    area = { width: w, height: h };
+    // The picture is made in blocks of whole CSS pixels' worth of device pixels (2 x 2 at a device
+    // pixel ratio of 2), which the browser enlarges without smoothing.
+    const block = Math.max(1, Math.floor(ratio));
+    w -= w % block;
+    h -= h % block;
+    area = { width: w / block, height: h / block };
     canvas.style.left = `${Math.floor((width - w) / 2) / ratio}px`;
     canvas.style.top = `${Math.floor((height - h) / 2) / ratio}px`;
     canvas.style.width = `${w / ratio}px`;
