@@ -126,4 +126,32 @@ TEST(SharpScale, TheWholePictureIsThePlainTwinsPixelForPixel) {
     }
 }
 
+TEST(SharpScale, APartIsTheWholePicturesPixelsThereAndNothingElse) {
+    // Parts starting on blended rows and columns and on plain ones, one row or column wide, and the
+    // whole; at the source's own width across (the page's canvas) and enlarged both ways (the window).
+    std::mt19937 random(9);
+    const int sizes[][4] = {{320, 200, 320, 960}, {320, 200, 1280, 960}, {320, 200, 700, 525}, {720, 400, 720, 720}};
+    for (const auto& s : sizes) {
+        RandomScreen screen(s[0], s[1], random);
+        SharpScaler scaler;
+        scaler.configure(s[0], s[1], s[2], s[3]);
+        const size_t pixels = static_cast<size_t>(s[2]) * static_cast<size_t>(s[3]);
+        std::vector<uint32_t> whole(pixels);
+        scaler.scale(screen.indices.data(), screen.rgb, whole.data(), s[2]);
+        const PixelRect parts[] = {{0, 0, s[2], s[3]}, {s[2] / 4, 3, s[2] / 2, s[3] - 7}, {5, 4, 1, s[3] - 4},
+                                   {1, 7, s[2] - 1, 1}, {s[2] - 3, s[3] - 5, 3, 5}};
+        for (const PixelRect& part : parts) {
+            std::vector<uint32_t> out(pixels, 0xDEADBEEF);
+            scaler.scalePart(screen.indices.data(), screen.rgb, out.data(), s[2], part);
+            for (int y = 0; y < s[3]; ++y)
+                for (int x = 0; x < s[2]; ++x) {
+                    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(s[2]) + static_cast<size_t>(x);
+                    const bool inside = x >= part.x && x < part.x + part.width && y >= part.y && y < part.y + part.height;
+                    ASSERT_EQ(out[at], inside ? whole[at] : 0xDEADBEEFu)
+                        << s[2] << "x" << s[3] << " part at " << part.x << "," << part.y << ": pixel " << x << "," << y;
+                }
+        }
+    }
+}
+
 }  // namespace

@@ -183,10 +183,12 @@ test('enlarged by whole numbers, the picture is the recorder\'s frame pixel for 
   assert.ok(lit > 100000, `${lit} lit pixels`);
 });
 
-test('painted frame by frame where it changed, the picture is the one painted whole', async () => {
+test('painted frame by frame where it changed, the picture is the one painted whole, at either device pixel ratio', async () => {
   // The test mode draws every frame's changed part; a new size of the area has all of it painted
-  // again. 1280 x 960 is 4.8 times the screen down (at a device pixel ratio of 2, 9.6 times), so
-  // the changed parts reach into rows blended from two of the screen's.
+  // again. 1280 x 960 is 4.8 times the screen down, so the changed parts reach into rows blended
+  // from two of the screen's. At a device pixel ratio of 2 the picture is made in blocks of 2 x 2
+  // device pixels: the same picture as at 1, each of its pixels a block.
+  const wholes = {};
   for (const scale of [1, 2]) {
     const page = await browser.open(testModeUrl(['--frames', 400], 'test-image.dat'), 1280, 960, scale);
     await pageTrace(page);
@@ -194,9 +196,8 @@ test('painted frame by frame where it changed, the picture is the one painted wh
     await page.send('Emulation.setDeviceMetricsOverride', { width: 1000, height: 600, deviceScaleFactor: scale, mobile: false });
     await page.waitFor(`innerWidth === 1000`, 'the smaller area');
     await page.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 960, deviceScaleFactor: scale, mobile: false });
-    await page.waitFor(`innerWidth === 1280 && document.getElementById('screen').height === ${960 * scale}`,
-      'the area again');
-    const whole = decodePng(await page.screenshot());
+    await page.waitFor(`innerWidth === 1280 && document.getElementById('screen').height === 960`, 'the area again');
+    const whole = (wholes[scale] = decodePng(await page.screenshot()));
     await page.close();
     assert.deepEqual([parts.width, parts.height], [1280 * scale, 960 * scale]);
     let lit = 0;
@@ -208,6 +209,9 @@ test('painted frame by frame where it changed, the picture is the one painted wh
       }
     assert.ok(lit > 100000 * scale * scale, `scale ${scale}: ${lit} lit pixels`);
   }
+  for (let y = 0; y < 1920; ++y)
+    for (let x = 0; x < 2560; ++x)
+      assert.deepEqual(wholes[2].pixel(x, y), wholes[1].pixel(x >> 1, y >> 1), `scale 2: pixel ${x}, ${y}`);
 });
 
 // Pixels of exactly this grey in the screenshot's rows y0 to y1.
