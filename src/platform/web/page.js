@@ -81,8 +81,8 @@
         picture = { pixels, image: new ImageData(bytes, width, height) };
       }
       const at = module._webPicturePart() >> 2;
-      const [x, y, w, h] = module.HEAP32.subarray(at, at + 4);
-      context.putImageData(picture.image, 0, 0, x, y, w, h);
+      const part = module.HEAP32;
+      context.putImageData(picture.image, 0, 0, part[at], part[at + 1], part[at + 2], part[at + 3]);
     }
     emberflow.mode = module._webMode();
     emberflow.frames = module._webFrames();
