@@ -228,18 +228,18 @@ std::vector<uint8_t> steadyScreens(int frames) {
 
 constexpr int PAGE_FRAMES = 256;
 
-// The page's picture step in a 1280 x 960 tab at the given device pixel ratio (the same code the
-// page runs, built natively): each of the screens in turn, painted where it differs from the one
+// The page's picture step for an area of height * 4 / 3 x height blocks (the same code the page
+// runs, built natively): each of the screens in turn, painted where it differs from the one
 // before. The counter is the bytes of the changed part, which the page puts on its canvas.
-void benchmarkPagePicture(benchmark::State& state, int scale) {
+void benchmarkPagePicture(benchmark::State& state, int height) {
     std::vector<uint8_t> screens = steadyScreens(PAGE_FRAMES);
     PagePicture picture;
-    picture.paint(0x13, screens.data(), textPage, vgaDac, 1280 * scale, 960 * scale);
+    picture.paint(0x13, screens.data(), textPage, vgaDac, height * 4 / 3, height);
     double bytes = 0;
     int n = 1;
     for (auto _ : state) {
         PixelRect part = picture.paint(0x13, &screens[static_cast<size_t>(n) * SCREEN_SIZE], textPage, vgaDac,
-                                       1280 * scale, 960 * scale);
+                                       height * 4 / 3, height);
         bytes += 4.0 * part.width * part.height;
         benchmark::DoNotOptimize(picture.pixels());
         benchmark::ClobberMemory();
@@ -250,13 +250,13 @@ void benchmarkPagePicture(benchmark::State& state, int scale) {
 
 // The step's floor: copying the bytes it hands the browser, the changed part of each picture row
 // by row (as the browser takes them from the program's memory), and nothing else.
-void benchmarkPagePictureFloor(benchmark::State& state, int scale) {
+void benchmarkPagePictureFloor(benchmark::State& state, int height) {
     std::vector<uint8_t> screens = steadyScreens(PAGE_FRAMES);
     PagePicture picture;
     std::vector<PixelRect> parts(PAGE_FRAMES);
     for (int n = 0; n < PAGE_FRAMES; ++n)
         parts[static_cast<size_t>(n)] = picture.paint(0x13, &screens[static_cast<size_t>(n) * SCREEN_SIZE], textPage,
-                                                      vgaDac, 1280 * scale, 960 * scale);
+                                                      vgaDac, height * 4 / 3, height);
     parts[0] = parts[1];  // the first paint is of the whole picture, which a running page seldom makes
     size_t width = static_cast<size_t>(picture.width());
     std::vector<uint32_t> canvas(width * static_cast<size_t>(picture.height()));
@@ -279,10 +279,11 @@ void benchmarkPagePictureFloor(benchmark::State& state, int scale) {
 }  // namespace
 
 void registerFrontEndBenchmarks() {
-    for (int scale : {1, 2}) {
-        std::string name = "pagePicture/" + std::to_string(1280 * scale) + "x" + std::to_string(960 * scale);
-        benchmark::RegisterBenchmark(name.c_str(), benchmarkPagePicture, scale);
-        benchmark::RegisterBenchmark((name + "/floor").c_str(), benchmarkPagePictureFloor, scale);
+    // 1280 x 960 CSS pixels at a device pixel ratio of 1 or 2 (in blocks of 2 x 2), and at 1.5.
+    for (int height : {960, 1440}) {
+        std::string name = "pagePicture/" + std::to_string(height * 4 / 3) + "x" + std::to_string(height);
+        benchmark::RegisterBenchmark(name.c_str(), benchmarkPagePicture, height);
+        benchmark::RegisterBenchmark((name + "/floor").c_str(), benchmarkPagePictureFloor, height);
     }
 #ifdef EMBERFLOW_BENCH_TERMINAL
     benchmark::RegisterBenchmark("terminalFrame", benchmarkTerminalFrame, false);

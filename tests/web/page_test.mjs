@@ -183,6 +183,20 @@ test('enlarged by whole numbers, the picture is the recorder\'s frame pixel for 
   assert.ok(lit > 100000, `${lit} lit pixels`);
 });
 
+test('the canvas has the screen\'s pixels along a whole multiple and the area\'s blocks along the rest', async () => {
+  // CSS width x height, device pixel ratio, and the canvas: a block is a CSS pixel's worth of
+  // whole device pixels; 480 x 360 at 2 is 960 x 720 device pixels, 3 times the screen across.
+  const cases = [[1280, 960, 1, 320, 960], [1280, 960, 2, 320, 960], [1600, 1200, 2, 320, 200],
+    [480, 360, 2, 320, 360], [1280, 960, 1.5, 320, 1440], [1000, 600, 3, 800, 200]];
+  for (const [width, height, scale, canvasWidth, canvasHeight] of cases) {
+    const page = await browser.open(`${server.url}site/`, width, height, scale);
+    await page.waitFor(`emberflow.frames > 1`, 'the first frames');
+    const size = await page.evaluate(`[document.getElementById('screen').width, document.getElementById('screen').height]`);
+    await page.close();
+    assert.deepEqual(size, [canvasWidth, canvasHeight], `${width} x ${height} at ${scale}`);
+  }
+});
+
 test('painted frame by frame where it changed, the picture is the one painted whole, at either device pixel ratio', async () => {
   // The test mode draws every frame's changed part; a new size of the area has all of it painted
   // again. 1280 x 960 is 4.8 times the screen down, so the changed parts reach into rows blended

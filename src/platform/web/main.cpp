@@ -199,14 +199,14 @@ EMSCRIPTEN_KEEPALIVE int webPictureHeight() { return pagePicture.height(); }
 // The part of the picture the last webPicture painted: x, y, width, height.
 EMSCRIPTEN_KEEPALIVE const int32_t* webPicturePart() { return picturePart; }
 
-// The picture as it shows now for an area of the page of areaWidth x areaHeight device pixels (see
-// PagePicture), as RGBA image data of webPictureWidth x webPictureHeight whose changed part is
-// webPicturePart, or 0 when nothing changed since the last call.
-EMSCRIPTEN_KEEPALIVE const uint32_t* webPicture(int areaWidth, int areaHeight) {
+// The picture as it shows now for an area of the page of areaWidth x areaHeight blocks of block x
+// block device pixels (see PagePicture), as RGBA image data of webPictureWidth x webPictureHeight
+// whose changed part is webPicturePart, or 0 when nothing changed since the last call.
+EMSCRIPTEN_KEEPALIVE const uint32_t* webPicture(int areaWidth, int areaHeight, int block) {
     int width = vgaMode == 3 ? TEXT_SCREEN_WIDTH : SCREEN_WIDTH;
     int height = vgaMode == 3 ? TEXT_SCREEN_HEIGHT : SCREEN_HEIGHT;
-    bool resized = PagePicture::side(areaWidth, width) != pagePicture.width() ||
-                   PagePicture::side(areaHeight, height) != pagePicture.height();
+    bool resized = PagePicture::side(areaWidth, width, block) != pagePicture.width() ||
+                   PagePicture::side(areaHeight, height, block) != pagePicture.height();
     if (!pictureChanged && !resized) return nullptr;
     pictureChanged = false;
     uint8_t dac[256][3];
@@ -214,7 +214,7 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* webPicture(int areaWidth, int areaHeight) {
     // While the fade is shown, entry 7 is as it was after the steps shown so far.
     if (phase == Phase::Fade || phase == Phase::FinalPage)
         std::memcpy(dac[EXIT_FADE_ENTRY], fadeEntry[fadeStepsShown], 3);
-    PixelRect part = pagePicture.paint(vgaMode, vgaMemory, textPage, dac, areaWidth, areaHeight);
+    PixelRect part = pagePicture.paint(vgaMode, vgaMemory, textPage, dac, areaWidth, areaHeight, block);
     if (part.empty()) return nullptr;
     int32_t rect[] = {part.x, part.y, part.width, part.height};
     std::memcpy(picturePart, rect, sizeof rect);

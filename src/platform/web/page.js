@@ -30,8 +30,8 @@
   let keyBuffer = 0;
   let lastPointerWasTouch = false;
 
-  // The largest 4:3 area of the window in whole device pixels, as layOut last found it.
-  let area = { width: 320, height: 240 };
+  // The largest 4:3 area of the window in blocks of whole device pixels, as layOut last found it.
+  let area = { width: 320, height: 240, block: 1 };
   let watchedRatio = 0;
 
   // Places the canvas on the largest 4:3 area of the window, centred, and has the picture made
@@ -44,12 +44,13 @@
     let h = height;
     if (width * 3 > height * 4) w = Math.round((height * 4) / 3);
     else h = Math.round((width * 3) / 4);
-    // The picture is made in blocks of whole CSS pixels' worth of device pixels (2 x 2 at a device
-    // pixel ratio of 2), which the browser enlarges without smoothing.
+    // The picture is made in blocks of a CSS pixel's worth of whole device pixels (2 x 2 at a
+    // device pixel ratio of 2), which the browser enlarges without smoothing; along a side of a
+    // whole multiple of the screen's pixels, the browser enlarges the screen itself.
     const block = Math.max(1, Math.floor(ratio));
     w -= w % block;
     h -= h % block;
-    area = { width: w / block, height: h / block };
+    area = { width: w / block, height: h / block, block };
     canvas.style.left = `${Math.floor((width - w) / 2) / ratio}px`;
     canvas.style.top = `${Math.floor((height - h) / 2) / ratio}px`;
     canvas.style.width = `${w / ratio}px`;
@@ -65,7 +66,7 @@
   // The picture comes made for the area: the browser's part is at most a whole-number enlargement
   // without smoothing (the canvas is pixelated). Only the part that changed is put on the canvas.
   function draw(module) {
-    const pixels = module._webPicture(area.width, area.height);
+    const pixels = module._webPicture(area.width, area.height, area.block);
     if (pixels) {
       const width = module._webPictureWidth();
       const height = module._webPictureHeight();

@@ -5,11 +5,11 @@
 #include "vga/host.h"
 
 PixelRect PagePicture::paint(int mode, const uint8_t* frameBuffer, const uint8_t* textPage, const uint8_t dac[256][3],
-                             int areaWidth, int areaHeight) {
+                             int areaWidth, int areaHeight, int block) {
     bool text = mode != 0x13;
     int screenWidth = text ? TEXT_SCREEN_WIDTH : SCREEN_WIDTH;
     int screenHeight = text ? TEXT_SCREEN_HEIGHT : SCREEN_HEIGHT;
-    int width = side(areaWidth, screenWidth), height = side(areaHeight, screenHeight);
+    int width = side(areaWidth, screenWidth, block), height = side(areaHeight, screenHeight, block);
     scaler_.configure(screenWidth, screenHeight, width, height);
     if (width != width_ || height != height_) {
         width_ = width;
