@@ -2,7 +2,8 @@
 # Runs emberflow-term in kitty and in xterm -ti vt340 on an X display and takes screenshots of the
 # picture and of the text screen, as a user would see them; not a test by itself (it needs kitty,
 # xterm, xdotool and ImageMagick's import, and a look at the pictures).
-#   real_terminals.sh PROGRAM FIRE_DAT OUTPUT_FOLDER [DISPLAY]
+#   [XTERM_SIZE=COLUMNSxROWS] real_terminals.sh PROGRAM FIRE_DAT OUTPUT_FOLDER [DISPLAY]
+# xterm has XTERM_SIZE cells of 6 x 13 pixels (160x50 unless given).
 # Prints the program's figures (EMBERFLOW_TERM_STATS) and processor time for each terminal.
 set -euo pipefail
 
@@ -63,4 +64,4 @@ SCRIPT
 
 run_in kitty env LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o font_size=11 -o remember_window_size=no \
   -o initial_window_width=1400 -o initial_window_height=900
-run_in xterm xterm -ti vt340 -geometry 200x70+0+0 -e
+run_in xterm xterm -ti vt340 -geometry "${XTERM_SIZE:-160x50}+0+0" -e
