@@ -296,16 +296,20 @@ TEST(ImageEncoder, EveryFrameShowsTheSharpEnlargementOfItsFrame) {
         const ImageLayout& l = e.layout();
         VtModel vt(c.columns, c.rows);
         Canvas canvas{c.columns * c.cellWidth, c.rows * c.cellHeight, c.cellWidth, c.cellHeight};
-        int images = 0;
+        int images = 0, parts = 0;
         vt.onImage = [&](const VtImage& image) {
             ++images;
-            if (c.protocol == PictureProtocol::Kitty) {
+            if (c.protocol == PictureProtocol::Kitty && (c.shared || images == 1 || image.width == l.width)) {
+                // Through shared memory every image is the whole picture; in the escape sequences
+                // the first is, and later ones may be parts of it, drawn over it.
                 ASSERT_EQ(image.column, l.column);
                 ASSERT_EQ(image.row, l.row);
                 ASSERT_EQ(image.offsetX, l.offsetX);
                 ASSERT_EQ(image.offsetY, l.offsetY);
                 ASSERT_EQ(image.width, l.width);
                 ASSERT_EQ(image.height, l.height);
+            } else if (c.protocol == PictureProtocol::Kitty) {
+                ++parts;
             }
             canvas.draw(image);
         };
@@ -328,6 +332,15 @@ TEST(ImageEncoder, EveryFrameShowsTheSharpEnlargementOfItsFrame) {
             }
         EXPECT_EQ(images, frames);
         EXPECT_EQ(vt.sharedImages(), c.shared ? frames : 0);
+        // The fire changes only the middle half of the screen: in the escape sequences, most frames
+        // after the first send that part alone, over the whole picture.
+        if (c.protocol == PictureProtocol::Kitty) {
+            if (c.shared) {
+                EXPECT_EQ(parts, 0);
+            } else {
+                EXPECT_GT(parts, frames / 2);
+            }
+        }
         // Nothing but the picture is drawn on.
         for (int y = 0; y < canvas.height; ++y)
             for (int x = 0; x < canvas.width; ++x) {
@@ -337,6 +350,15 @@ TEST(ImageEncoder, EveryFrameShowsTheSharpEnlargementOfItsFrame) {
         const Frame& last = demoFrames()[100];
         EXPECT_GT(e.encode(last.pixels.data(), last.dac, true), 0u);
         vt.feed({e.data(), e.size()});
+        // The whole picture sent again takes away the part that was over it.
+        if (c.protocol == PictureProtocol::Kitty) {
+            if (c.shared) {
+                EXPECT_EQ(vt.kittyDeletions(), 0);
+            } else {
+                EXPECT_GE(vt.kittyDeletions(), 1);
+            }
+        }
+        ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
     }
 }
 

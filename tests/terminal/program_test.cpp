@@ -268,12 +268,11 @@ TEST(Program, ImagesWhereTheTerminalShowsThem) {
             ++images;
             const int left = image.column * c.terminal.cellWidth + image.offsetX;
             const int top = image.row * c.terminal.cellHeight + image.offsetY;
-            if (!sixel) {
-                // Each kitty image is the whole picture, where the layout puts it.
+            if (!sixel && image.width == l.width && image.height == l.height) {
+                // A whole kitty picture is where the layout puts it; a part (in the escape
+                // sequences, without shared memory) goes over it, inside it as checked below.
                 ASSERT_EQ(left, l.left);
                 ASSERT_EQ(top, l.top);
-                ASSERT_EQ(image.width, l.width);
-                ASSERT_EQ(image.height, l.height);
             }
             ASSERT_LE(left + image.width, areaWidth);
             ASSERT_LE(top + image.height, areaHeight);
@@ -518,7 +517,12 @@ TEST(Program, ResizedBeforeTheFirstPictureItDrawsForTheNewSize) {
         vt.onImage = [&](const VtImage& image) {
             ++images;
             const ImageLayout& l = expected.layout();
-            if (image.column == l.column && image.row == l.row && image.width == l.width && image.height == l.height)
+            // The whole picture where the layout puts it, or after it a part of it over it.
+            const int left = image.column * c.terminal.cellWidth + image.offsetX;
+            const int top = image.row * c.terminal.cellHeight + image.offsetY;
+            if (left == l.left && top == l.top && image.width == l.width && image.height == l.height) return;
+            if (images > 1 && left >= l.left && top >= l.top && left + image.width <= l.left + l.width &&
+                top + image.height <= l.top + l.height)
                 return;
             if (misplaced++ == 0)
                 ADD_FAILURE() << "image " << images << " at " << image.column << "," << image.row << ", " << image.width

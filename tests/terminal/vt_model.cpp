@@ -294,6 +294,12 @@ void VtModel::kitty(std::string_view body) {
         ++queries_;
         return;
     }
+    if (map.count("a") && map["a"] == "d") {
+        // A deletion: of image 2, the part shown over the whole picture, which the next image covers.
+        if (map["d"] != "I" || map["i"] != "2") errors_.push_back("kitty deletion other than d=I, i=2");
+        ++deletions_;
+        return;
+    }
     if (kittyKeys_.empty()) {
         kittyKeys_ = std::string(keys);
         kittyData_.clear();

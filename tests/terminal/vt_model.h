@@ -35,7 +35,7 @@ struct VtImage {
 // raw mode: LF goes down without a return. Writing the last column waits to wrap, as xterm does.
 // The start-up queries (kitty's graphics query, CSI 16 t, CSI c) are noted. Kitty graphics
 // (a=T, f=24, o=z in chunks, or t=s from shared memory) and sixel images are decoded, each whole
-// image handed to onImage.
+// image handed to onImage; a kitty deletion (a=d) of image 2 is counted.
 class VtModel {
 public:
     VtModel(int columns, int rows);
@@ -68,6 +68,7 @@ public:
     int images() const { return images_; }
     // Kitty images read from shared memory (t=s), each object unlinked once read, as kitty does.
     int sharedImages() const { return sharedImages_; }
+    int kittyDeletions() const { return deletions_; }
     // Called with each image as it is completed.
     std::function<void(const VtImage&)> onImage;
 
@@ -90,7 +91,7 @@ private:
     VtColour foreground_, background_;
     bool alternate_ = false, cursorVisible_ = true, synchronized_ = false;
     int frames_ = 0;
-    int queries_ = 0, images_ = 0, sharedImages_ = 0;
+    int queries_ = 0, images_ = 0, sharedImages_ = 0, deletions_ = 0;
     std::string kittyKeys_, kittyData_;  // the chunks of a kitty image so far
     std::vector<std::string> errors_;
     std::string pending_;  // an incomplete sequence or UTF-8 character from the last feed

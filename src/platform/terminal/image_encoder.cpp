@@ -53,7 +53,9 @@ void ImageEncoder::resize(PictureProtocol protocol, int columns, int rows, int c
         out_.reserve(256);
     } else if (protocol == PictureProtocol::Kitty) {
         sharpRgb_.configure(layout_.width, layout_.height);
+        kittyTaps_.configure(SCREEN_WIDTH, SCREEN_HEIGHT, layout_.width, layout_.height);
         rgb_.assign(pixels * 3, 0);
+        patchRgb_.assign(pixels * 3, 0);
         compressed_.assign(compressBound(static_cast<uLong>(rgb_.size())), 0);
         out_.reserve(compressed_.size() / 3 * 4 + 4 + (compressed_.size() / KITTY_CHUNK + 2) * 64 + 256);
         if (sharedMemory_) sharedMemory_ = shared_.open(pixels * 3);
@@ -95,7 +97,8 @@ size_t ImageEncoder::encode(const uint8_t* frame, const uint8_t dac[256][3], boo
     if (!known_) out_.append(CLEAR_BLACK, sizeof CLEAR_BLACK - 1);
     // Synchronized output (DEC private mode 2026), where the terminal has it, shows no half-drawn image.
     out_.append("\x1b[?2026h");
-    const bool sent = protocol_ == PictureProtocol::Kitty ? encodeKitty(frame, dac) : encodeSixel(frame, dac, whole);
+    const bool sent =
+        protocol_ == PictureProtocol::Kitty ? encodeKitty(frame, dac, whole) : encodeSixel(frame, dac, whole);
     if (!sent) {
         out_.clear();
         return 0;
@@ -107,7 +110,22 @@ size_t ImageEncoder::encode(const uint8_t* frame, const uint8_t dac[256][3], boo
     return out_.size();
 }
 
-bool ImageEncoder::encodeKitty(const uint8_t* frame, const uint8_t dac[256][3]) {
+PixelRect ImageEncoder::changedPixels(const uint8_t* frame) const {
+    int x0 = SCREEN_WIDTH, y0 = SCREEN_HEIGHT, x1 = 0, y1 = 0;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        const uint8_t* now = frame + y * SCREEN_WIDTH;
+        const uint8_t* before = lastFrame_.data() + y * SCREEN_WIDTH;
+        const int first = firstDifference(now, before);
+        if (first == SCREEN_WIDTH) continue;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, lastDifference(now, before));
+        y0 = std::min(y0, y);
+        y1 = y + 1;
+    }
+    return x1 > x0 ? PixelRect{x0, y0, x1 - x0, y1 - y0} : PixelRect{};
+}
+
+bool ImageEncoder::encodeKitty(const uint8_t* frame, const uint8_t dac[256][3], bool whole) {
     uint32_t colours[256];
     dacToRgb(dac, colours);
     const size_t rowBytes = static_cast<size_t>(layout_.width) * 3;
@@ -117,32 +135,22 @@ bool ImageEncoder::encodeKitty(const uint8_t* frame, const uint8_t dac[256][3]) 
         else
             sharpRgb_.scale(frame, colours, out, rowBytes);
     };
-    std::string name;
-    uLongf packed = 0;
     if (sharedMemory_) {
         uint8_t* buffer = shared_.next();
         if (!buffer) return false;
         scaleInto(buffer);
-        name = shared_.publish();
+        const std::string name = shared_.publish();
         if (name.empty()) return false;
-    } else {
-        scaleInto(rgb_.data());
-        packed = static_cast<uLongf>(compressed_.size());
-        if (compress2(compressed_.data(), &packed, rgb_.data(), static_cast<uLong>(rgb_.size()), 1) != Z_OK)
-            return false;
-    }
-
-    cursorTo(layout_.column, layout_.row);
-    // Image 1 in placement 1, replaced by each frame; the cursor stays, the terminal answers nothing.
-    out_.append(sharedMemory_ ? "\x1b_Ga=T,f=24,t=s,i=1,p=1,q=2,C=1,s=" : "\x1b_Ga=T,f=24,o=z,i=1,p=1,q=2,C=1,s=");
-    out_.number(static_cast<unsigned>(layout_.width));
-    out_.append(",v=");
-    out_.number(static_cast<unsigned>(layout_.height));
-    out_.append(",X=");
-    out_.number(static_cast<unsigned>(layout_.offsetX));
-    out_.append(",Y=");
-    out_.number(static_cast<unsigned>(layout_.offsetY));
-    if (sharedMemory_) {
+        cursorTo(layout_.column, layout_.row);
+        // Image 1 in placement 1, replaced by each frame; the cursor stays, the terminal answers nothing.
+        out_.append("\x1b_Ga=T,f=24,t=s,i=1,p=1,q=2,C=1,s=");
+        out_.number(static_cast<unsigned>(layout_.width));
+        out_.append(",v=");
+        out_.number(static_cast<unsigned>(layout_.height));
+        out_.append(",X=");
+        out_.number(static_cast<unsigned>(layout_.offsetX));
+        out_.append(",Y=");
+        out_.number(static_cast<unsigned>(layout_.offsetY));
         out_.append(",S=");
         out_.number(static_cast<unsigned>(rowBytes * static_cast<size_t>(layout_.height)));
         out_.put(';');
@@ -150,6 +158,55 @@ bool ImageEncoder::encodeKitty(const uint8_t* frame, const uint8_t dac[256][3]) 
         out_.append("\x1b\\", 2);
         return true;
     }
+    // In the escape sequences, the part of the picture that changed since the whole was last sent
+    // goes as image 2 above image 1, while it is under three quarters of the picture.
+    const PixelRect all{0, 0, layout_.width, layout_.height};
+    PixelRect part = all;
+    if (!whole) {
+        const PixelRect changed = kittyTaps_.affectedBy(changedPixels(frame));
+        if (changed.empty()) return false;  // no pixel shown changed
+        PixelRect patch = changed;
+        if (!kittyPatch_.empty()) {
+            const int x0 = std::min(patch.x, kittyPatch_.x), y0 = std::min(patch.y, kittyPatch_.y);
+            const int x1 = std::max(patch.x + patch.width, kittyPatch_.x + kittyPatch_.width);
+            const int y1 = std::max(patch.y + patch.height, kittyPatch_.y + kittyPatch_.height);
+            patch = {x0, y0, x1 - x0, y1 - y0};
+        }
+        if (int64_t{patch.width} * patch.height * 4 < int64_t{layout_.width} * layout_.height * 3) part = patch;
+    }
+    scaleInto(rgb_.data());
+    const bool isPatch = part.width != layout_.width || part.height != layout_.height;
+    const uint8_t* pixels = rgb_.data();
+    if (isPatch) {
+        const size_t partBytes = static_cast<size_t>(part.width) * 3;
+        for (int y = 0; y < part.height; ++y)
+            std::memcpy(patchRgb_.data() + static_cast<size_t>(y) * partBytes,
+                        rgb_.data() + static_cast<size_t>(part.y + y) * rowBytes + static_cast<size_t>(part.x) * 3,
+                        partBytes);
+        pixels = patchRgb_.data();
+    }
+    const uLong size = static_cast<uLong>(part.width) * static_cast<uLong>(part.height) * 3;
+    uLongf packed = static_cast<uLongf>(compressed_.size());
+    if (compress2(compressed_.data(), &packed, pixels, size, 1) != Z_OK) return false;
+    if (!isPatch && !kittyPatch_.empty()) out_.append("\x1b_Ga=d,d=I,i=2,q=2\x1b\\");  // the part shown over it
+    kittyPatch_ = isPatch ? part : PixelRect{};
+    appendKittyImage(isPatch ? 2 : 1, part, packed);
+    return true;
+}
+
+void ImageEncoder::appendKittyImage(int image, PixelRect part, size_t packed) {
+    const int left = layout_.left + part.x, top = layout_.top + part.y;
+    cursorTo(left / cellWidth_, top / cellHeight_);
+    // Image 1 (the whole picture) or 2 (a part over it, z=1), each in placement 1 and replaced by
+    // the next of its kind; the cursor stays, the terminal answers nothing.
+    out_.append(image == 1 ? "\x1b_Ga=T,f=24,o=z,i=1,p=1,q=2,C=1,s=" : "\x1b_Ga=T,f=24,o=z,i=2,p=1,z=1,q=2,C=1,s=");
+    out_.number(static_cast<unsigned>(part.width));
+    out_.append(",v=");
+    out_.number(static_cast<unsigned>(part.height));
+    out_.append(",X=");
+    out_.number(static_cast<unsigned>(left % cellWidth_));
+    out_.append(",Y=");
+    out_.number(static_cast<unsigned>(top % cellHeight_));
     const size_t chunkBytes = KITTY_CHUNK / 4 * 3;
     for (size_t at = 0; at < packed; at += chunkBytes) {
         const size_t n = std::min<size_t>(chunkBytes, packed - at);
@@ -158,26 +215,17 @@ bool ImageEncoder::encodeKitty(const uint8_t* frame, const uint8_t dac[256][3]) 
         appendBase64(out_, compressed_.data() + at, n);
         out_.append("\x1b\\", 2);
     }
-    return true;
 }
 
 bool ImageEncoder::encodeSixel(const uint8_t* frame, const uint8_t dac[256][3], bool whole) {
     // The screen pixels that changed, as a rectangle [x0, x1) x [y0, y1).
     int x0 = 0, y0 = 0, x1 = SCREEN_WIDTH, y1 = SCREEN_HEIGHT;
     if (!whole) {
-        x0 = SCREEN_WIDTH;
-        y0 = SCREEN_HEIGHT;
-        x1 = y1 = 0;
-        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-            const uint8_t* now = frame + y * SCREEN_WIDTH;
-            const uint8_t* before = lastFrame_.data() + y * SCREEN_WIDTH;
-            const int first = firstDifference(now, before);
-            if (first == SCREEN_WIDTH) continue;
-            x0 = std::min(x0, first);
-            x1 = std::max(x1, lastDifference(now, before));
-            y0 = std::min(y0, y);
-            y1 = y + 1;
-        }
+        const PixelRect changed = changedPixels(frame);
+        x0 = changed.x;
+        y0 = changed.y;
+        x1 = changed.x + changed.width;
+        y1 = changed.y + changed.height;
     }
     // The picture's columns and rows that show them.
     const std::vector<int>& columns = sixelMap_.sourceColumn;

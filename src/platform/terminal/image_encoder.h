@@ -29,7 +29,9 @@ constexpr int sixelPercent(uint8_t dacValue) { return ((dacValue * 255 + 31) / 6
 // Encodes frames as images of the window's sharp enlargement (platform/common/sharp_scale.h):
 // kitty images carry its 24-bit pixels, sixel images the palette colour that weighs most in each
 // pixel. A frame whose pixels and colours are those of the last one sent sends nothing; a sixel
-// frame sends only the part of the picture that changed, as an image of its own over the last.
+// frame sends only the part of the picture that changed, as an image of its own over the last. So
+// does a kitty frame in the escape sequences (a terminal across a network): the part that changed
+// since the whole picture was last sent, as a second image above the first.
 class ImageEncoder {
 public:
     // Sizes for a terminal of columns x rows cells of cellWidth x cellHeight pixels (allocates).
@@ -54,7 +56,10 @@ public:
     const ImageLayout& layout() const { return layout_; }
 
 private:
-    bool encodeKitty(const uint8_t* frame, const uint8_t dac[256][3]);
+    bool encodeKitty(const uint8_t* frame, const uint8_t dac[256][3], bool whole);
+    // The screen's pixels that differ from the last frame sent, as a rectangle (empty: none).
+    PixelRect changedPixels(const uint8_t* frame) const;
+    void appendKittyImage(int image, PixelRect part, size_t packed);
     bool encodeSixel(const uint8_t* frame, const uint8_t dac[256][3], bool whole);
     void cursorTo(int column, int row);
 
@@ -65,6 +70,11 @@ private:
     bool sharedMemory_ = false, plain_ = false;
     std::vector<uint8_t> lastFrame_, lastDac_;
     std::vector<uint8_t> rgb_, compressed_;
+    // The chunked kitty images: the picture's taps (for the part a change reaches), the part shown
+    // over the whole picture since it was last sent whole (empty: none), and that part's rows.
+    SharpScaler kittyTaps_;
+    PixelRect kittyPatch_;
+    std::vector<uint8_t> patchRgb_;
     SharpRgb sharpRgb_;
     SharedFrames shared_;
     SixelMap sixelMap_;
