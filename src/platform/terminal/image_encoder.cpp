@@ -18,6 +18,8 @@ namespace {
 
 // The kitty protocol's most base64 bytes in one escape sequence.
 constexpr size_t KITTY_CHUNK = 4096;
+// Deletes kitty image 2, the part of the picture shown over the whole, and its data.
+constexpr char DELETE_PART[] = "\x1b_Ga=d,d=I,i=2,q=2\x1b\\";
 // Black on every terminal, whatever its theme: the 256-colour palette's 16 is 0, 0, 0.
 constexpr char CLEAR_BLACK[] = "\x1b[0m\x1b[48;5;16m\x1b[H\x1b[2J\x1b[0m";
 
@@ -141,6 +143,8 @@ bool ImageEncoder::encodeKitty(const uint8_t* frame, const uint8_t dac[256][3], 
         scaleInto(buffer);
         const std::string name = shared_.publish();
         if (name.empty()) return false;
+        if (!kittyPatch_.empty()) out_.append(DELETE_PART);
+        kittyPatch_ = {};
         cursorTo(layout_.column, layout_.row);
         // Image 1 in placement 1, replaced by each frame; the cursor stays, the terminal answers nothing.
         out_.append("\x1b_Ga=T,f=24,t=s,i=1,p=1,q=2,C=1,s=");
@@ -188,7 +192,7 @@ bool ImageEncoder::encodeKitty(const uint8_t* frame, const uint8_t dac[256][3], 
     const uLong size = static_cast<uLong>(part.width) * static_cast<uLong>(part.height) * 3;
     uLongf packed = static_cast<uLongf>(compressed_.size());
     if (compress2(compressed_.data(), &packed, pixels, size, 1) != Z_OK) return false;
-    if (!isPatch && !kittyPatch_.empty()) out_.append("\x1b_Ga=d,d=I,i=2,q=2\x1b\\");  // the part shown over it
+    if (!isPatch && !kittyPatch_.empty()) out_.append(DELETE_PART);
     kittyPatch_ = isPatch ? part : PixelRect{};
     appendKittyImage(isPatch ? 2 : 1, part, packed);
     return true;
