@@ -309,8 +309,8 @@ void VtModel::kitty(std::string_view body) {
     if (map.count("m") && map["m"] == "1") return;
     auto image = keysOf(kittyKeys_);
     kittyKeys_.clear();
-    if (image["a"] != "T" || image["f"] != "24") {
-        errors_.push_back("kitty image other than a=T, f=24");
+    if (image["a"] != "T" || (image["f"] != "24" && image["f"] != "100")) {
+        errors_.push_back("kitty image other than a=T, f=24 or f=100");
         return;
     }
     bool ok = true;
@@ -337,25 +337,22 @@ void VtModel::kitty(std::string_view body) {
         return;
     }
     VtImage shown;
-    shown.width = std::atoi(image["s"].c_str());
-    shown.height = std::atoi(image["v"].c_str());
+    if (image["f"] == "100") {
+        if (image.count("o") || image.count("s") || image.count("v")) errors_.push_back("kitty PNG with o=, s= or v=");
+        std::string rgb;
+        if (!decodePng(bytes, shown.width, shown.height, rgb)) return;
+        bytes = rgb;
+    } else {
+        if (transmission != "s") errors_.push_back("kitty RGB other than through shared memory");
+        shown.width = std::atoi(image["s"].c_str());
+        shown.height = std::atoi(image["v"].c_str());
+    }
     shown.offsetX = std::atoi(image["X"].c_str());
     shown.offsetY = std::atoi(image["Y"].c_str());
     shown.column = cursorColumn_;
     shown.row = cursorRow_;
     const size_t size = static_cast<size_t>(shown.width) * shown.height * 3;
-    std::string rgb(size, '\0');
-    if (image["o"] == "z") {
-        uLongf length = static_cast<uLongf>(size);
-        if (uncompress(reinterpret_cast<Bytef*>(rgb.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
-                       static_cast<uLong>(bytes.size())) != Z_OK ||
-            length != size) {
-            errors_.push_back("kitty image data does not inflate to its size");
-            return;
-        }
-    } else {
-        rgb = bytes;
-    }
+    const std::string& rgb = bytes;
     if (rgb.size() != size) {
         errors_.push_back("kitty image data of the wrong size");
         return;
@@ -366,6 +363,67 @@ void VtModel::kitty(std::string_view body) {
                           uint32_t{static_cast<uint8_t>(rgb[3 * k + 1])} << 8 | static_cast<uint8_t>(rgb[3 * k + 2]);
     ++images_;
     if (onImage) onImage(shown);
+}
+
+bool VtModel::decodePng(const std::string& png, int& width, int& height, std::string& rgb) {
+    static const std::string SIGNATURE = "\x89PNG\r\n\x1a\n";
+    if (png.compare(0, 8, SIGNATURE) != 0) {
+        errors_.push_back("kitty PNG without its signature");
+        return false;
+    }
+    auto number = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<uint8_t>(png[at + k]);
+        return v;
+    };
+    std::string deflated;
+    bool header = false, end = false;
+    for (size_t at = 8; at + 12 <= png.size() && !end;) {
+        const size_t size = number(at);
+        const std::string type = png.substr(at + 4, 4);
+        if (at + 12 + size > png.size()) break;
+        if (crc32(0, reinterpret_cast<const Bytef*>(png.data() + at + 4), static_cast<uInt>(size + 4)) !=
+            number(at + 8 + size)) {
+            errors_.push_back("kitty PNG chunk " + type + " with a wrong CRC");
+            return false;
+        }
+        if (type == "IHDR" && size == 13) {
+            width = static_cast<int>(number(at + 8));
+            height = static_cast<int>(number(at + 12));
+            header = png.compare(at + 16, 5, std::string("\x08\x02\x00\x00\x00", 5)) == 0;
+        } else if (type == "IDAT") {
+            deflated.append(png, at + 8, size);
+        } else if (type == "IEND") {
+            end = true;
+        }
+        at += 12 + size;
+    }
+    if (!header || !end || width <= 0 || height <= 0) {
+        errors_.push_back("kitty PNG that is not 8-bit RGB, whole, not interlaced");
+        return false;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    std::string rows((rowBytes + 1) * static_cast<size_t>(height), '\0');
+    uLongf length = static_cast<uLongf>(rows.size());
+    if (uncompress(reinterpret_cast<Bytef*>(rows.data()), &length, reinterpret_cast<const Bytef*>(deflated.data()),
+                   static_cast<uLong>(deflated.size())) != Z_OK ||
+        length != rows.size()) {
+        errors_.push_back("kitty PNG rows that do not inflate to the image's size");
+        return false;
+    }
+    rgb.assign(rowBytes * static_cast<size_t>(height), '\0');
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+        const char filter = rows[y * (rowBytes + 1)];
+        if (filter != 0 && filter != 2) {
+            errors_.push_back("kitty PNG filter other than none and up");
+            return false;
+        }
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const uint8_t above = filter == 2 && y > 0 ? static_cast<uint8_t>(rgb[(y - 1) * rowBytes + i]) : 0;
+            rgb[y * rowBytes + i] = static_cast<char>(static_cast<uint8_t>(rows[y * (rowBytes + 1) + 1 + i]) + above);
+        }
+    }
+    return true;
 }
 
 void VtModel::sixel(std::string_view body) {

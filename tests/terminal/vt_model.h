@@ -34,7 +34,7 @@ struct VtImage {
 // private modes 25, 1049 and 2026, and the controls CR, LF, BS. Output processing is off, as in
 // raw mode: LF goes down without a return. Writing the last column waits to wrap, as xterm does.
 // The start-up queries (kitty's graphics query, CSI 16 t, CSI c) are noted. Kitty graphics
-// (a=T, f=24, o=z in chunks, or t=s from shared memory) and sixel images are decoded, each whole
+// (a=T, f=24 from shared memory or f=100 PNG in chunks) and sixel images are decoded, each whole
 // image handed to onImage; a kitty deletion (a=d) of image 2 is counted.
 class VtModel {
 public:
@@ -76,6 +76,8 @@ private:
     void put(uint32_t character);
     void csi(std::string_view parameters, char final);
     void kitty(std::string_view body);
+    // An 8-bit RGB PNG of filters none and up, as kitty images send it, into RGB bytes.
+    bool decodePng(const std::string& png, int& width, int& height, std::string& rgb);
     void sixel(std::string_view body);
     void sgr(const std::vector<int>& values);
     void clear();

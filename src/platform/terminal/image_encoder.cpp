@@ -1,4 +1,4 @@
-// Kitty graphics (RGB deflated in base64 chunks, or in shared memory) and sixel images of the
+// Kitty graphics (PNG in base64 chunks, or RGB in shared memory) and sixel images of the
 // sharply enlarged screen.
 #include "platform/terminal/image_encoder.h"
 
@@ -20,6 +20,21 @@ namespace {
 constexpr size_t KITTY_CHUNK = 4096;
 // Deletes kitty image 2, the part of the picture shown over the whole, and its data.
 constexpr char DELETE_PART[] = "\x1b_Ga=d,d=I,i=2,q=2\x1b\\";
+// PNG's integers are big-endian.
+void putBigEndian(uint8_t* at, uint32_t value) {
+    for (int k = 0; k < 4; ++k) at[k] = static_cast<uint8_t>(value >> (24 - 8 * k));
+}
+
+// Writes a PNG chunk whose data (size bytes) is already in place at `at` + 8: its length, type and
+// CRC. Returns where the next chunk goes.
+size_t finishChunk(uint8_t* png, size_t at, const char type[4], size_t size) {
+    putBigEndian(png + at, static_cast<uint32_t>(size));
+    std::memcpy(png + at + 4, type, 4);
+    const uLong crc = crc32(0, png + at + 4, static_cast<uInt>(size + 4));
+    putBigEndian(png + at + 8 + size, static_cast<uint32_t>(crc));
+    return at + 12 + size;
+}
+
 // Black on every terminal, whatever its theme: the 256-colour palette's 16 is 0, 0, 0.
 constexpr char CLEAR_BLACK[] = "\x1b[0m\x1b[48;5;16m\x1b[H\x1b[2J\x1b[0m";
 
@@ -57,8 +72,9 @@ void ImageEncoder::resize(PictureProtocol protocol, int columns, int rows, int c
         sharpRgb_.configure(layout_.width, layout_.height);
         kittyTaps_.configure(SCREEN_WIDTH, SCREEN_HEIGHT, layout_.width, layout_.height);
         rgb_.assign(pixels * 3, 0);
-        patchRgb_.assign(pixels * 3, 0);
-        compressed_.assign(compressBound(static_cast<uLong>(rgb_.size())), 0);
+        filtered_.assign(pixels * 3 + static_cast<size_t>(layout_.height), 0);
+        // The signature, IHDR, IDAT's length, type and CRC, and IEND around the deflated rows.
+        compressed_.assign(compressBound(static_cast<uLong>(filtered_.size())) + 8 + 25 + 12 + 12, 0);
         out_.reserve(compressed_.size() / 3 * 4 + 4 + (compressed_.size() / KITTY_CHUNK + 2) * 64 + 256);
         if (sharedMemory_) sharedMemory_ = shared_.open(pixels * 3);
     } else {
@@ -180,22 +196,44 @@ bool ImageEncoder::encodeKitty(const uint8_t* frame, const uint8_t dac[256][3], 
     }
     scaleInto(rgb_.data());
     const bool isPatch = part.width != layout_.width || part.height != layout_.height;
-    const uint8_t* pixels = rgb_.data();
-    if (isPatch) {
-        const size_t partBytes = static_cast<size_t>(part.width) * 3;
-        for (int y = 0; y < part.height; ++y)
-            std::memcpy(patchRgb_.data() + static_cast<size_t>(y) * partBytes,
-                        rgb_.data() + static_cast<size_t>(part.y + y) * rowBytes + static_cast<size_t>(part.x) * 3,
-                        partBytes);
-        pixels = patchRgb_.data();
-    }
-    const uLong size = static_cast<uLong>(part.width) * static_cast<uLong>(part.height) * 3;
-    uLongf packed = static_cast<uLongf>(compressed_.size());
-    if (compress2(compressed_.data(), &packed, pixels, size, 1) != Z_OK) return false;
+    const size_t packed = packPng(part);
+    if (packed == 0) return false;
     if (!isPatch && !kittyPatch_.empty()) out_.append(DELETE_PART);
     kittyPatch_ = isPatch ? part : PixelRect{};
     appendKittyImage(isPatch ? 2 : 1, part, packed);
     return true;
+}
+
+size_t ImageEncoder::packPng(PixelRect part) {
+    // Each row as its difference from the row above (PNG's filter 2, "up"): the rows that repeat
+    // the one above, most of an enlarged picture's, become zeros, which deflate to almost nothing.
+    const size_t rowBytes = static_cast<size_t>(layout_.width) * 3, partBytes = static_cast<size_t>(part.width) * 3;
+    uint8_t* f = filtered_.data();
+    for (int y = 0; y < part.height; ++y) {
+        const uint8_t* row = rgb_.data() + static_cast<size_t>(part.y + y) * rowBytes + static_cast<size_t>(part.x) * 3;
+        *f++ = 2;
+        if (y == 0) {
+            std::memcpy(f, row, partBytes);
+        } else {
+            const uint8_t* above = row - rowBytes;
+            for (size_t i = 0; i < partBytes; ++i) f[i] = static_cast<uint8_t>(row[i] - above[i]);
+        }
+        f += partBytes;
+    }
+    uint8_t* png = compressed_.data();
+    static constexpr uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::memcpy(png, SIGNATURE, sizeof SIGNATURE);
+    // 8-bit RGB, deflated, filtered row by row, not interlaced.
+    putBigEndian(png + 16, static_cast<uint32_t>(part.width));
+    putBigEndian(png + 20, static_cast<uint32_t>(part.height));
+    const uint8_t header[5] = {8, 2, 0, 0, 0};
+    std::memcpy(png + 24, header, sizeof header);
+    size_t at = finishChunk(png, 8, "IHDR", 13);
+    uLongf packed = static_cast<uLongf>(compressed_.size() - at - 12 - 12);
+    if (compress2(png + at + 8, &packed, filtered_.data(), static_cast<uLong>(f - filtered_.data()), 1) != Z_OK)
+        return 0;
+    at = finishChunk(png, at, "IDAT", packed);
+    return finishChunk(png, at, "IEND", 0);
 }
 
 void ImageEncoder::appendKittyImage(int image, PixelRect part, size_t packed) {
@@ -203,11 +241,7 @@ void ImageEncoder::appendKittyImage(int image, PixelRect part, size_t packed) {
     cursorTo(left / cellWidth_, top / cellHeight_);
     // Image 1 (the whole picture) or 2 (a part over it, z=1), each in placement 1 and replaced by
     // the next of its kind; the cursor stays, the terminal answers nothing.
-    out_.append(image == 1 ? "\x1b_Ga=T,f=24,o=z,i=1,p=1,q=2,C=1,s=" : "\x1b_Ga=T,f=24,o=z,i=2,p=1,z=1,q=2,C=1,s=");
-    out_.number(static_cast<unsigned>(part.width));
-    out_.append(",v=");
-    out_.number(static_cast<unsigned>(part.height));
-    out_.append(",X=");
+    out_.append(image == 1 ? "\x1b_Ga=T,f=100,i=1,p=1,q=2,C=1,X=" : "\x1b_Ga=T,f=100,i=2,p=1,z=1,q=2,C=1,X=");
     out_.number(static_cast<unsigned>(left % cellWidth_));
     out_.append(",Y=");
     out_.number(static_cast<unsigned>(top % cellHeight_));

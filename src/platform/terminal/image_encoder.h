@@ -59,6 +59,8 @@ private:
     bool encodeKitty(const uint8_t* frame, const uint8_t dac[256][3], bool whole);
     // The screen's pixels that differ from the last frame sent, as a rectangle (empty: none).
     PixelRect changedPixels(const uint8_t* frame) const;
+    // The part of the picture in rgb_ as a PNG in compressed_; returns its size (0: it failed).
+    size_t packPng(PixelRect part);
     void appendKittyImage(int image, PixelRect part, size_t packed);
     bool encodeSixel(const uint8_t* frame, const uint8_t dac[256][3], bool whole);
     void cursorTo(int column, int row);
@@ -71,10 +73,11 @@ private:
     std::vector<uint8_t> lastFrame_, lastDac_;
     std::vector<uint8_t> rgb_, compressed_;
     // The chunked kitty images: the picture's taps (for the part a change reaches), the part shown
-    // over the whole picture since it was last sent whole (empty: none), and that part's rows.
+    // over the whole picture since it was last sent whole (empty: none), and that part's rows each
+    // as a PNG row of its difference from the row above.
     SharpScaler kittyTaps_;
     PixelRect kittyPatch_;
-    std::vector<uint8_t> patchRgb_;
+    std::vector<uint8_t> filtered_;
     SharpRgb sharpRgb_;
     SharedFrames shared_;
     SixelMap sixelMap_;
