@@ -98,25 +98,11 @@ async function measure(url, scale) {
   try {
     const page = await browser.open(url, options.width, options.height, scale);
     await page.waitFor(`window.emberflow && emberflow.frames > 0`, 'the first frames');
-    const overTime = (ms) => page.evaluate(`new Promise((resolve) => {
-      let start = null;
-      const tick = (time) => {
-        if (!start) start = { time, frames: emberflow.frames };
-        if (time - start.time >= ${ms}) resolve((emberflow.frames - start.frames) * 1000 / (time - start.time));
-        else requestAnimationFrame(tick);
-      };
-      requestAnimationFrame(tick);
-    })`);
-    await overTime(1000);
-    await page.send('Performance.enable', { timeDomain: 'threadTicks' });
-    const taskTime = async () => {
-      const { metrics } = await page.send('Performance.getMetrics');
-      return metrics.find((m) => m.name === 'TaskDuration').value;
-    };
-    const tasksBefore = await taskTime();
+    await page.frameRate(1000);
+    const tasksBefore = await page.taskSeconds();
     const treeBefore = treeSeconds(browser.child.pid);
-    const rate = await overTime(10000);
-    const tasks = (await taskTime()) - tasksBefore;
+    const rate = await page.frameRate(10000);
+    const tasks = (await page.taskSeconds()) - tasksBefore;
     const tree = treeSeconds(browser.child.pid) - treeBefore;
     return { tasks: tasks * 10, tree: tree * 10, rate };
   } finally {

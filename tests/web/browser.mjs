@@ -130,6 +130,7 @@ export class Page {
     this.browser = browser;
     this.targetId = targetId;
     this.sessionId = sessionId;
+    this.performanceOn = false;
   }
 
   send(method, params = {}) {
@@ -160,6 +161,28 @@ export class Page {
       check();
     })`);
     if (!ok) throw new Error(`the page never got to: ${what}`);
+  }
+
+  // The demo's frames a second (window.emberflow.frames) over ms of animation frames.
+  frameRate(ms) {
+    return this.evaluate(`new Promise((resolve) => {
+      let start = null;
+      const tick = (time) => {
+        if (!start) start = { time, frames: emberflow.frames };
+        if (time - start.time >= ${ms}) resolve((emberflow.frames - start.frames) * 1000 / (time - start.time));
+        else requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    })`);
+  }
+
+  // The page's main-thread task time so far, in seconds of thread time (Performance.getMetrics'
+  // TaskDuration); the first call starts the count.
+  async taskSeconds() {
+    if (!this.performanceOn) await this.send('Performance.enable', { timeDomain: 'threadTicks' });
+    this.performanceOn = true;
+    const { metrics } = await this.send('Performance.getMetrics');
+    return metrics.find((m) => m.name === 'TaskDuration').value;
   }
 
   async screenshot() {

@@ -18,33 +18,19 @@ const browser = await Browser.launch();
 try {
   const page = await browser.open(server.url, 1280, 960);
   await page.waitFor(`emberflow.phase === 'frames' && emberflow.frames > 0`, 'the first frames');
-  const overTime = (ms) => page.evaluate(`new Promise((resolve) => {
-    let start = null;
-    const tick = (time) => {
-      if (!start) start = { time, frames: emberflow.frames };
-      if (time - start.time >= ${ms}) resolve((emberflow.frames - start.frames) * 1000 / (time - start.time));
-      else requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-  })`);
-  await overTime(1000); // past the start-up
-  await page.send('Performance.enable', { timeDomain: 'threadTicks' });
-  const taskTime = async () => {
-    const { metrics } = await page.send('Performance.getMetrics');
-    return metrics.find((m) => m.name === 'TaskDuration').value;
-  };
-  const before = await taskTime();
+  await page.frameRate(1000); // past the start-up
+  const before = await page.taskSeconds();
   const treeBefore = treeSeconds(browser.child.pid);
-  const rate = await overTime(10000);
-  const cpu = (await taskTime()) - before;
+  const rate = await page.frameRate(10000);
+  const cpu = (await page.taskSeconds()) - before;
   const tree = treeSeconds(browser.child.pid) - treeBefore;
   console.log(`70 Hz: ${rate.toFixed(3)} frames a second; the page's task time ${cpu.toFixed(3)} s in 10 s (${(cpu * 10).toFixed(1)}% of a core), all of Chromium's processes ${tree.toFixed(2)} s (${(tree * 10).toFixed(1)}%)`);
   if (shots) writeFileSync(join(shots, 'web-fire.png'), await page.screenshot());
 
   await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key: ' ', code: 'Space', text: ' ' });
   await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: ' ', code: 'Space' });
-  await overTime(500);
-  console.log(`retrace waiting off: ${(await overTime(5000)).toFixed(1)} frames a second`);
+  await page.frameRate(500);
+  console.log(`retrace waiting off: ${(await page.frameRate(5000)).toFixed(1)} frames a second`);
 
   // The fade's animation frames: from the first that shows it to the one that shows its end.
   const fade = page.evaluate(`new Promise((resolve) => {

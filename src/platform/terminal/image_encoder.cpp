@@ -180,8 +180,7 @@ bool ImageEncoder::encodeKitty(const uint8_t* frame, const uint8_t dac[256][3], 
     }
     // In the escape sequences, the part of the picture that changed since the whole was last sent
     // goes as image 2 above image 1, while it is under three quarters of the picture.
-    const PixelRect all{0, 0, layout_.width, layout_.height};
-    PixelRect part = all;
+    PixelRect part{0, 0, layout_.width, layout_.height};
     if (!whole) {
         const PixelRect changed = kittyTaps_.affectedBy(changedPixels(frame));
         if (changed.empty()) return false;  // no pixel shown changed
